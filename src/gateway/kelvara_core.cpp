@@ -1,0 +1,75 @@
+// [intervals, flucts] = kelvara_core(x, intervals)
+//
+// Detrended fluctuation analysis of the column x at the given window sizes, or at the
+// halving series N, N/2, N/4, ... down to three samples when intervals is left out.
+#include "dfa.h"
+#include "marshal.h"
+
+#include "mex.h"
+
+#include <cstdint>
+
+namespace {
+
+enum { IN_X = 0, IN_INTERVALS, IN_MAX };
+enum { OUT_INTERVALS = 0, OUT_FLUCTS, OUT_COUNT };
+
+const char *const MSG_SYNTAX =
+    "Incorrect number of parameters.\nSyntax: [intervals, flucts] = kelvara_core(x, intervals)";
+const char *const MSG_X_SHAPE = "Input sequence must be a vector.";
+const char *const MSG_X_CLASS = "Input sequence must be floating-point real.";
+const char *const MSG_INTERVALS_SHAPE = "Intervals must be a vector.";
+const char *const MSG_INTERVALS_CLASS = "Intervals must be real.";
+const char *const MSG_INTERVALS_COUNT = "Number of intervals must be greater than one.";
+const char *const MSG_INTERVAL_RANGE = "Invalid interval size: must be between size of sequence x and 3.";
+
+} // namespace
+
+// Working arrays come from mxCalloc and are freed in a fixed order on success only:
+// an error ends the call inside mexErrMsgTxt and the host reclaims what was allocated.
+// No destructor frees host memory, as one would free it again after an error.
+extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    if ((nrhs != 1 && nrhs != IN_MAX) || nlhs != OUT_COUNT)
+        fail(MSG_SYNTAX);
+
+    uint32_t N = 0;
+    if (!column_length(prhs[IN_X], &N))
+        fail(MSG_X_SHAPE);
+    if (!is_real_double(prhs[IN_X]))
+        fail(MSG_X_CLASS);
+
+    auto *profile = static_cast<double *>(mxCalloc(N, sizeof(double)));
+    read_profile(prhs[IN_X], N, profile);
+
+    uint32_t count = 0;
+    uint32_t *sizes = nullptr;
+    if (nrhs == IN_MAX) {
+        const mxArray *given = prhs[IN_INTERVALS];
+        if (!column_length(given, &count))
+            fail(MSG_INTERVALS_SHAPE);
+        if (!is_real_numeric(given))
+            fail(MSG_INTERVALS_CLASS);
+        if (count < 2)
+            fail(MSG_INTERVALS_COUNT);
+        sizes = static_cast<uint32_t *>(mxCalloc(count, sizeof(uint32_t)));
+        read_sizes(given, count, sizes);
+        for (uint32_t k = 0; k < count; ++k)
+            if (sizes[k] < 3 || sizes[k] > N)
+                fail(MSG_INTERVAL_RANGE);
+    } else {
+        count = default_interval_count(N);
+        sizes = static_cast<uint32_t *>(mxCalloc(count, sizeof(uint32_t)));
+        default_intervals(N, count, sizes);
+    }
+
+    auto *flucts = static_cast<double *>(mxCalloc(count, sizeof(double)));
+    detrended_fluctuations(profile, N, sizes, flucts, count);
+
+    plhs[OUT_INTERVALS] = size_column(count, sizes);
+    plhs[OUT_FLUCTS] = double_column(count, flucts);
+
+    mxFree(profile);
+    mxFree(sizes);
+    mxFree(flucts);
+}

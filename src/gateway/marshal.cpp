@@ -1,0 +1,123 @@
+#include "marshal.h"
+
+#include "dfa.h"
+
+#include <cstdlib>
+
+[[noreturn]] void fail(const char *message)
+{
+    mexErrMsgTxt(message);
+    std::abort(); // not reached: the host ends the call
+}
+
+bool column_length(const mxArray *a, uint32_t *rows)
+{
+    const auto m = static_cast<uint64_t>(mxGetM(a));
+    if (static_cast<uint64_t>(mxGetN(a)) != 1 || m > UINT32_MAX)
+        return false;
+    *rows = static_cast<uint32_t>(m);
+    return true;
+}
+
+bool is_real_double(const mxArray *a) { return mxIsDouble(a) && !mxIsComplex(a); }
+
+bool is_real_numeric(const mxArray *a)
+{
+    if (mxIsComplex(a))
+        return false;
+    switch (mxGetClassID(a)) {
+    case mxDOUBLE_CLASS: case mxSINGLE_CLASS: case mxLOGICAL_CLASS:
+    case mxINT8_CLASS: case mxUINT8_CLASS: case mxINT16_CLASS: case mxUINT16_CLASS:
+    case mxINT32_CLASS: case mxUINT32_CLASS: case mxINT64_CLASS: case mxUINT64_CLASS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// Element i of the stored data of `a`, by value, as if the array were converted to double.
+double stored_value(const mxArray *a, mxClassID id, size_t i)
+{
+    const void *data = mxGetData(a);
+    switch (id) {
+    case mxDOUBLE_CLASS: return static_cast<const double *>(data)[i];
+    case mxSINGLE_CLASS: return static_cast<const float *>(data)[i];
+    case mxLOGICAL_CLASS: return static_cast<const mxLogical *>(data)[i] ? 1.0 : 0.0;
+    case mxINT8_CLASS: return static_cast<const int8_T *>(data)[i];
+    case mxUINT8_CLASS: return static_cast<const uint8_T *>(data)[i];
+    case mxINT16_CLASS: return static_cast<const int16_T *>(data)[i];
+    case mxUINT16_CLASS: return static_cast<const uint16_T *>(data)[i];
+    case mxINT32_CLASS: return static_cast<const int32_T *>(data)[i];
+    case mxUINT32_CLASS: return static_cast<const uint32_T *>(data)[i];
+    case mxINT64_CLASS: return static_cast<double>(static_cast<const int64_T *>(data)[i]);
+    case mxUINT64_CLASS: return static_cast<double>(static_cast<const uint64_T *>(data)[i]);
+    default: return 0.0; // not reached: callers check the class first
+    }
+}
+
+// Writes the K values of the real column `a` into out[0..K-1] as doubles, expanding
+// sparse storage (whose unlisted elements are zero).
+template <typename Out, typename Convert>
+void read_column(const mxArray *a, uint32_t K, Out *out, Convert convert)
+{
+    const mxClassID id = mxGetClassID(a);
+    if (!mxIsSparse(a)) {
+        for (uint32_t i = 0; i < K; ++i)
+            out[i] = convert(stored_value(a, id, i));
+        return;
+    }
+    const Out zero = convert(0.0);
+    for (uint32_t i = 0; i < K; ++i)
+        out[i] = zero;
+    // One column: its entries are those listed from jc[0] to jc[1].
+    const mwIndex *ir = mxGetIr(a);
+    const mwIndex *jc = mxGetJc(a);
+    for (mwIndex p = jc[0]; p < jc[1]; ++p)
+        out[ir[p]] = convert(stored_value(a, id, static_cast<size_t>(p)));
+}
+
+uint32_t truncated_size(double v)
+{
+    // Anything without an unsigned 32-bit integer part (negative, NaN, infinite,
+    // 2^32 or more) becomes 0, which no valid size is.
+    if (!(v > -1.0 && v < 4294967296.0))
+        return 0;
+    return static_cast<uint32_t>(v);
+}
+
+} // namespace
+
+void read_profile(const mxArray *x, uint32_t N, double *y)
+{
+    if (mxIsSparse(x)) {
+        read_column(x, N, y, [](double v) { return v; });
+        cumulative_profile(N, y, y); // in place: each x[i] is read before y[i] is written
+    } else {
+        cumulative_profile(N, mxGetPr(x), y);
+    }
+}
+
+void read_sizes(const mxArray *a, uint32_t K, uint32_t *sizes)
+{
+    read_column(a, K, sizes, truncated_size);
+}
+
+mxArray *double_column(uint32_t count, const double *values)
+{
+    mxArray *a = mxCreateDoubleMatrix(count, 1, mxREAL);
+    double *out = mxGetPr(a);
+    for (uint32_t k = 0; k < count; ++k)
+        out[k] = values[k];
+    return a;
+}
+
+mxArray *size_column(uint32_t count, const uint32_t *sizes)
+{
+    mxArray *a = mxCreateDoubleMatrix(count, 1, mxREAL);
+    double *out = mxGetPr(a);
+    for (uint32_t k = 0; k < count; ++k)
+        out[k] = sizes[k];
+    return a;
+}
