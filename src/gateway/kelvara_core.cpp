@@ -25,10 +25,17 @@ const char *const MSG_INTERVAL_RANGE = "Invalid interval size: must be between s
 
 } // namespace
 
+// The one symbol the plug-in exports; everything else is built with hidden visibility.
+#if defined(_WIN32)
+#define KELVARA_EXPORT __declspec(dllexport)
+#else
+#define KELVARA_EXPORT __attribute__((visibility("default")))
+#endif
+
 // Working arrays come from mxCalloc and are freed in a fixed order on success only:
 // an error ends the call inside mexErrMsgTxt and the host reclaims what was allocated.
 // No destructor frees host memory, as one would free it again after an error.
-extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     if ((nrhs != 1 && nrhs != IN_MAX) || nlhs != OUT_COUNT)
         fail(MSG_SYNTAX);
