@@ -1,56 +1,107 @@
 #include "exact_fp.h"
 
 #include "dfa.h"
+#include "fluct_kernel.h"
+#include "fluct_paths.h"
 #include "scratch.h"
 #include "windows.h"
 
+#include <algorithm>
 #include <cmath>
+
+// How the routine gets the plain loop's bits faster:
+// - each distinct size is computed once, however often the list repeats it;
+// - a tail's residual is y - y, which is +0.0 for finite y and leaves S unchanged, and
+//   NaN otherwise, which makes S NaN whatever follows; so a tail is only scanned for
+//   values that are not finite, and no trend buffer is needed;
+// - the fitted samples go to a vector kernel that runs several sizes side by side.
+
+bool fluct_path_available(fluct_path path)
+{
+    switch (path) {
+    case fluct_path::generic:
+        return true;
+    case fluct_path::avx2:
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+        return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+fluct_path fluct_best_path()
+{
+    return fluct_path_available(fluct_path::avx2) ? fluct_path::avx2 : fluct_path::generic;
+}
 
 namespace {
 
-// Least-squares line t = slope * j + intercept through y[b..b+n-1], in the absolute index j.
-// The sums of j and j^2 over the window come from closed forms; only Sy and Siy are
-// accumulated, each from 0.0 upward in j.
-void fit_window(const double *y, uint64_t b, uint32_t n, double *trend)
+// One past the last sample of y[0..N-1] that is not finite; 0 when there is none.
+uint64_t end_of_nonfinite(const double *y, uint32_t N)
 {
-    const uint64_t e = b + n - 1;
-    double Sy = 0.0;
-    double Siy = 0.0;
-    for (uint64_t j = b; j <= e; ++j) {
-        Sy = Sy + y[j];
-        Siy = Siy + static_cast<double>(j) * y[j];
-    }
-    const double E = static_cast<double>(e);
-    const double B = static_cast<double>(b);
-    const double M = static_cast<double>(n);
-    const double Sii = (((((2 * E) * E + (2 * B) * B) + (2 * B) * E) + E) - B) * M / 6;
-    const double Si = ((B + E) * M) * 0.5;
-    const double D = M * Sii - Si * Si;
-    const double intercept = (Sii * Sy - Si * Siy) / D;
-    const double slope = (M * Siy - Si * Sy) / D;
-    for (uint64_t j = b; j <= e; ++j)
-        trend[j] = static_cast<double>(j) * slope + intercept;
+    for (uint64_t j = N; j > 0; --j)
+        if (!std::isfinite(y[j - 1]))
+            return j;
+    return 0;
 }
 
 } // namespace
 
+void detrended_fluctuations_on(fluct_path path, const double *y, uint32_t N, const uint32_t *sizes,
+                               double *flucts, uint32_t count)
+{
+    // Scratch: the list positions sorted by size, then one job per distinct size that
+    // fits a window.
+    auto *order = static_cast<uint32_t *>(scratch_calloc(count, sizeof(uint32_t)));
+    auto *jobs = static_cast<size_job *>(scratch_calloc(count, sizeof(size_job)));
+    for (uint32_t k = 0; k < count; ++k)
+        order[k] = k;
+    std::sort(order, order + count, [sizes](uint32_t a, uint32_t b) { return sizes[a] > sizes[b]; });
+
+    uint32_t njobs = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t n = sizes[order[i]];
+        const window_layout lay = layout_windows(N, n);
+        if (lay.windows == 0 || (njobs > 0 && jobs[njobs - 1].n == n))
+            continue;
+        jobs[njobs++] = size_job{n, lay.tail_begin, 0.0};
+    }
+    if (njobs > 0) {
+#if defined(__x86_64__) || defined(__i386__)
+        if (path == fluct_path::avx2)
+            fluct_kernel_avx2(y, jobs, njobs);
+        else
+#endif
+            fluct_kernel_generic(y, jobs, njobs);
+    }
+
+    // A size's tail [tail_begin, N) holds a non-finite value exactly when the last
+    // such value lies at or after tail_begin. (Sizes of 0 or above N fit no window and
+    // leave the whole sequence as tail.)
+    const uint64_t bad_end = end_of_nonfinite(y, N);
+    const double divisor = static_cast<double>(N);
+    uint32_t job = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t n = sizes[order[i]];
+        const window_layout lay = layout_windows(N, n);
+        double S = 0.0;
+        if (lay.windows != 0) {
+            while (jobs[job].n != n)
+                ++job;
+            S = jobs[job].S;
+        }
+        if (bad_end > lay.tail_begin)
+            S = std::nan("");
+        flucts[order[i]] = std::sqrt(S / divisor);
+    }
+    scratch_free(jobs);
+    scratch_free(order);
+}
+
 void detrended_fluctuations(const double *y, uint32_t N, const uint32_t *sizes, double *flucts,
                             uint32_t count)
 {
-    auto *trend = static_cast<double *>(scratch_calloc(N, sizeof(double)));
-    for (uint32_t k = count; k-- > 0;) {
-        const uint32_t n = sizes[k];
-        const window_layout lay = layout_windows(N, n);
-        for (uint64_t w = 0; w < lay.windows; ++w)
-            fit_window(y, w * n, n, trend);
-        for (uint64_t j = lay.tail_begin; j < N; ++j)
-            trend[j] = y[j];
-        double S = 0.0;
-        for (uint32_t j = 0; j < N; ++j) {
-            const double d = y[j] - trend[j];
-            S = S + d * d;
-        }
-        flucts[k] = std::sqrt(S / static_cast<double>(N));
-    }
-    scratch_free(trend);
+    detrended_fluctuations_on(fluct_best_path(), y, N, sizes, flucts, count);
 }

@@ -1,0 +1,137 @@
+// The fluctuation routine on each instruction-set path against the plain loop, in one
+// run: ns per (sample x size) for each, and the speed-up of each path over the plain
+// loop on the same input, printed as a table at the end.
+#include "dfa.h"
+#include "fluct_paths.h"
+#include "plain_dfa.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum list_kind { DEFAULT_SIZES = 0, DENSE_SIZES = 1 };
+enum method { PLAIN = 0, GENERIC = 1, AVX2 = 2 };
+
+const char *const list_names[] = {"default", "dense"};
+const char *const method_names[] = {"plain", "generic", "avx2"};
+
+std::vector<uint32_t> size_list(list_kind kind, uint32_t N)
+{
+    std::vector<uint32_t> sizes;
+    if (kind == DEFAULT_SIZES) {
+        sizes.resize(default_interval_count(N));
+        default_intervals(N, static_cast<uint32_t>(sizes.size()), sizes.data());
+    } else { // from 4, growing by 15% (at least one sample), up to N / 4
+        for (uint32_t n = 4; n <= N / 4;) {
+            sizes.push_back(n);
+            const auto grown = static_cast<uint32_t>(n * 1.15);
+            n = grown > n ? grown : n + 1;
+        }
+    }
+    return sizes;
+}
+
+// A random walk: the profile of its profile is what the routine sees.
+std::vector<double> profile_of_walk(uint32_t N)
+{
+    std::mt19937_64 engine(42);
+    std::vector<double> x(N), y(N);
+    double walk = 0.0;
+    for (auto &v : x) {
+        walk += static_cast<double>(engine() >> 11) * 0x1p-53 - 0.5;
+        v = walk;
+    }
+    cumulative_profile(N, x.data(), y.data());
+    return y;
+}
+
+void run(benchmark::State &state)
+{
+    const auto N = static_cast<uint32_t>(state.range(0));
+    const auto kind = static_cast<list_kind>(state.range(1));
+    const auto how = static_cast<method>(state.range(2));
+    if (how == AVX2 && !fluct_path_available(fluct_path::avx2)) {
+        state.SkipWithError("AVX2 is not available on this machine");
+        return;
+    }
+    const auto y = profile_of_walk(N);
+    const auto sizes = size_list(kind, N);
+    const auto count = static_cast<uint32_t>(sizes.size());
+    std::vector<double> flucts(count);
+    for (auto _ : state) {
+        if (how == PLAIN)
+            plain_fluctuations(y.data(), N, sizes.data(), flucts.data(), count);
+        else
+            detrended_fluctuations_on(how == AVX2 ? fluct_path::avx2 : fluct_path::generic, y.data(), N,
+                                      sizes.data(), flucts.data(), count);
+        benchmark::DoNotOptimize(flucts.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_sample_size"] = benchmark::Counter(
+        static_cast<double>(N) * count * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["sizes"] = count;
+    state.SetLabel(std::string(list_names[kind]) + " " + method_names[how]);
+}
+
+std::string name_of(int64_t N, int64_t kind, int64_t how)
+{
+    return "fluctuations/" + std::to_string(N) + "/" + std::to_string(kind) + "/" + std::to_string(how) + "/real_time";
+}
+
+const int64_t lengths[] = {1000, 100000, 1000000, 10000000};
+
+// Console output as usual, then the speed-up of each path over the plain loop.
+class speedup_reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs)
+            if (!r.error_occurred)
+                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nspeed-up over the plain loop (same input, same run)\n");
+        std::printf("%-10s %-8s %-8s %9s\n", "N", "sizes", "path", "speed-up");
+        for (int64_t N : lengths)
+            for (int64_t kind : {DEFAULT_SIZES, DENSE_SIZES})
+                for (int64_t how : {GENERIC, AVX2}) {
+                    const auto plain = times_.find(name_of(N, kind, PLAIN));
+                    const auto path = times_.find(name_of(N, kind, how));
+                    if (plain != times_.end() && path != times_.end())
+                        std::printf("%-10lld %-8s %-8s %8.2fx\n", static_cast<long long>(N), list_names[kind],
+                                    method_names[how], plain->second / path->second);
+                }
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    speedup_reporter reporter;
+    for (int64_t N : lengths) {
+        for (int64_t kind : {DEFAULT_SIZES, DENSE_SIZES}) {
+            for (int64_t how : {PLAIN, GENERIC, AVX2})
+                benchmark::RegisterBenchmark("fluctuations", run)
+                    ->Args({N, kind, how})
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
