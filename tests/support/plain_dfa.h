@@ -34,10 +34,10 @@ inline void plain_fluctuations(const double *y, uint32_t N, const uint32_t *size
             const double intercept = (Sii * Sy - Si * Siy) / D;
             const double slope = (M * Siy - Si * Sy) / D;
             for (uint64_t j = b; j <= e; ++j)
-                t[j] = static_cast<double>(j) * slope + intercept;
+                t[static_cast<size_t>(j)] = static_cast<double>(j) * slope + intercept;
         }
         for (uint64_t j = windows * n; j < N; ++j)
-            t[j] = y[j];
+            t[static_cast<size_t>(j)] = y[j];
         double S = 0.0;
         for (uint32_t j = 0; j < N; ++j) {
             const double d = y[j] - t[j];

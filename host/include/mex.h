@@ -1,0 +1,28 @@
+/* Host interface of the stand-in host (library libmex), and the plug-in's entry point.
+ *
+ * Declares the part of the host interface that kelvara_core uses.
+ */
+#ifndef KELVARA_STANDIN_MEX_H
+#define KELVARA_STANDIN_MEX_H
+
+#include "matrix.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The entry point every plug-in defines and exports: nlhs results requested into
+ * plhs[0..nlhs-1], nrhs read-only arguments in prhs[0..nrhs-1]. */
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+
+/* Shows `message` to the user and ends the call: it does not return. */
+#if defined(__GNUC__)
+__attribute__((noreturn))
+#endif
+void mexErrMsgTxt(const char *message);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,244 @@
+// The stand-in host's own checks, shown on a plug-in that breaks each rule on request.
+#include "bad_plugin.h"
+#include "standin.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <stdexcept>
+
+using standin::array;
+using standin::call_result;
+using standin::column;
+using standin::full;
+using standin::mem_op;
+using standin::violation_kind;
+using standin::without_data;
+
+namespace {
+
+const standin::plugin &bad()
+{
+    static const standin::plugin p(KELVARA_BAD_PLUGIN_PATH);
+    return p;
+}
+
+array mode(bad_plugin_mode m) { return column({static_cast<double>(m)}); }
+
+call_result run(bad_plugin_mode m, int nlhs = 2) { return bad().call(nlhs, {mode(m)}); }
+
+call_result run_on(bad_plugin_mode m, const array &operand, int nlhs = 2)
+{
+    return bad().call(nlhs, {mode(m), operand});
+}
+
+// A normal return whose only violations are of `kind`.
+::testing::AssertionResult returned_with_only(violation_kind kind, const call_result &r)
+{
+    if (!r.returned() || !r.has(kind))
+        return ::testing::AssertionFailure() << "expected a return with \"" << standin::name_of(kind) << "\"\n  "
+                                             << describe(r);
+    for (const standin::violation &v : r.violations)
+        if (v.kind != kind)
+            return ::testing::AssertionFailure() << "unexpected violation\n  " << describe(r);
+    return ::testing::AssertionSuccess();
+}
+
+const char *const fault_report = "stand-in host: memory fault at 0x[0-9a-f]+ during a call of the plug-in";
+
+} // namespace
+
+TEST(StandinHost, CleanCallIsRecorded)
+{
+    const call_result r = run(mode_ok);
+    ASSERT_TRUE(r.returned()) << describe(r);
+    EXPECT_TRUE(r.violations.empty()) << describe(r);
+    EXPECT_EQ(0, r.errors_raised);
+    ASSERT_EQ(2u, r.results.size());
+    EXPECT_EQ((std::vector<double>{1, 2, 3}), r.values(0));
+    EXPECT_EQ((std::vector<double>{4, 5, 6}), r.values(1));
+    ASSERT_EQ(2u, r.memory.events.size());
+    EXPECT_EQ(mem_op::alloc, r.memory.events[0].op);
+    EXPECT_EQ(3u, r.memory.events[0].count);
+    EXPECT_EQ(8u, r.memory.events[0].size);
+    EXPECT_EQ(24u, r.memory.events[0].bytes);
+    EXPECT_EQ(mem_op::release, r.memory.events[1].op);
+    EXPECT_EQ(0u, r.memory.events[1].block);
+    EXPECT_EQ(24u, r.memory.peak_bytes);
+    EXPECT_EQ(0u, r.memory.reclaimed_blocks);
+    ASSERT_FALSE(r.host_calls.empty());
+    EXPECT_EQ("mxGetPr", r.host_calls[0].function);
+    EXPECT_EQ(0, r.host_calls[0].argument);
+}
+
+TEST(StandinHost, PeakOfLiveBytes)
+{
+    const call_result r = run(mode_peak);
+    ASSERT_TRUE(r.returned() && r.violations.empty()) << describe(r);
+    EXPECT_EQ(300u, r.memory.peak_bytes);
+    ASSERT_EQ(6u, r.memory.events.size());
+    const size_t blocks[] = {0, 1, 0, 2, 1, 2};
+    for (size_t k = 0; k < 6; ++k)
+        EXPECT_EQ(blocks[k], r.memory.events[k].block) << k;
+}
+
+TEST(StandinHost, MemoryBreaches)
+{
+    const call_result leak = run(mode_leak);
+    EXPECT_TRUE(returned_with_only(violation_kind::leaked_block, leak));
+    EXPECT_EQ(1u, leak.memory.reclaimed_blocks);
+    EXPECT_EQ(24u, leak.memory.reclaimed_bytes);
+
+    const call_result twice = run(mode_double_free);
+    EXPECT_TRUE(returned_with_only(violation_kind::double_free, twice));
+    EXPECT_EQ(1u, twice.memory.releases().size());
+
+    EXPECT_TRUE(returned_with_only(violation_kind::foreign_free, run_on(mode_free_argument_data, column({1, 2}))));
+    EXPECT_TRUE(returned_with_only(violation_kind::foreign_free, run(mode_free_stack_address)));
+}
+
+TEST(StandinHost, ErrorEndsTheCallAndTheHostReclaims)
+{
+    const call_result r = run(mode_error_after_alloc);
+    ASSERT_TRUE(r.failed()) << describe(r);
+    EXPECT_EQ("after two blocks", r.message);
+    EXPECT_FALSE(r.host_error);
+    EXPECT_TRUE(r.violations.empty()) << describe(r);
+    EXPECT_TRUE(r.memory.releases().empty());
+    EXPECT_EQ(2u, r.memory.reclaimed_blocks);
+    EXPECT_EQ(24u, r.memory.reclaimed_bytes);
+    EXPECT_TRUE(r.results.empty());
+}
+
+TEST(StandinHost, ReturningAfterAnErrorIsAViolation)
+{
+    const call_result r = run(mode_swallow_error);
+    EXPECT_TRUE(returned_with_only(violation_kind::returned_after_error, r));
+    EXPECT_EQ("swallowed", r.message);
+    EXPECT_EQ(1, r.errors_raised);
+}
+
+TEST(StandinHost, OtherExceptionsAreViolations)
+{
+    const call_result r = run(mode_foreign_exception);
+    EXPECT_TRUE(r.failed());
+    EXPECT_TRUE(r.has(violation_kind::foreign_exception)) << describe(r);
+}
+
+TEST(StandinHost, RequestsTheHostCannotMeetEndTheCall)
+{
+    const call_result huge = run(mode_huge_request);
+    EXPECT_TRUE(huge.failed()) << describe(huge);
+    EXPECT_TRUE(huge.host_error);
+    EXPECT_EQ("Out of memory.", huge.message);
+    EXPECT_TRUE(huge.violations.empty()) << describe(huge);
+
+    const call_result negative = run(mode_negative_dimension);
+    EXPECT_TRUE(negative.failed());
+    EXPECT_TRUE(negative.host_error);
+    EXPECT_TRUE(negative.has(violation_kind::bad_request)) << describe(negative);
+}
+
+TEST(StandinHost, DataPointersOfArraysWithoutData)
+{
+    for (mxClassID cls : {mxCHAR_CLASS, mxCELL_CLASS, mxSTRUCT_CLASS, mxFUNCTION_CLASS, mxDOUBLE_CLASS}) {
+        SCOPED_TRACE(static_cast<int>(cls));
+        EXPECT_TRUE(returned_with_only(violation_kind::data_of_dataless,
+                                       run_on(mode_data_of_argument, without_data(cls, 1, 1))));
+        EXPECT_TRUE(returned_with_only(violation_kind::data_of_dataless,
+                                       run_on(mode_pr_of_argument, without_data(cls, 1, 1))));
+    }
+    const call_result fine = run_on(mode_data_of_argument, full(mxINT8_CLASS, 2, 1, {1, 2}));
+    EXPECT_TRUE(fine.returned() && fine.violations.empty()) << describe(fine);
+}
+
+TEST(StandinHost, RealDataOfTheWrongKind)
+{
+    for (mxClassID cls : {mxSINGLE_CLASS, mxINT32_CLASS, mxLOGICAL_CLASS}) {
+        SCOPED_TRACE(static_cast<int>(cls));
+        EXPECT_TRUE(returned_with_only(violation_kind::pr_of_non_double,
+                                       run_on(mode_pr_of_argument, full(cls, 2, 1, {1, 0}))));
+    }
+    const call_result fine = run_on(mode_pr_of_argument, column({1, 2}));
+    EXPECT_TRUE(fine.returned() && fine.violations.empty()) << describe(fine);
+
+    EXPECT_TRUE(returned_with_only(violation_kind::index_of_full, run_on(mode_ir_of_argument, column({1, 2}))));
+    const call_result sparse = run_on(mode_ir_of_argument, standin::sparse(mxDOUBLE_CLASS, 2, 1, {{1, 0, 3.0}}));
+    EXPECT_TRUE(sparse.returned() && sparse.violations.empty()) << describe(sparse);
+}
+
+TEST(StandinHost, ResultSlots)
+{
+    const struct {
+        const char *what;
+        bad_plugin_mode m;
+        int nlhs;
+        violation_kind kind;
+    } cases[] = {
+        {"one result filled", mode_one_result, 2, violation_kind::bad_result},
+        {"room for one result only", mode_one_result, 1, violation_kind::bad_result},
+        {"room for none", mode_one_result, 0, violation_kind::bad_result},
+        {"three results", mode_three_results, 3, violation_kind::bad_result},
+        {"a row", mode_row_result, 2, violation_kind::bad_result},
+        {"a complex column", mode_complex_result, 2, violation_kind::bad_result},
+        {"uneven columns", mode_uneven_results, 2, violation_kind::bad_result},
+        {"one array in both slots", mode_same_array_twice, 2, violation_kind::bad_result},
+        {"an array not returned", mode_unreturned_array, 2, violation_kind::unreturned_array},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(returned_with_only(c.kind, run(c.m, c.nlhs)));
+    }
+    EXPECT_TRUE(returned_with_only(violation_kind::bad_result, run_on(mode_argument_as_result, column({1, 2, 3}))));
+
+    // Room for three results with slots 0 and 1 filled is a proper return.
+    const call_result three = run(mode_ok, 3);
+    EXPECT_TRUE(three.returned() && three.violations.empty()) << describe(three);
+}
+
+TEST(StandinHost, LoaderRefusesFilesWithoutAPlugin)
+{
+    EXPECT_THROW(standin::plugin("/nonexistent/kelvara_core.mexa64"), std::runtime_error);
+}
+
+TEST(StandinHostDeathTest, WritingArgumentDataFaults)
+{
+    EXPECT_EXIT(run_on(mode_write_argument, column({1, 2, 3})), ::testing::KilledBySignal(SIGSEGV), fault_report);
+}
+
+TEST(StandinHostDeathTest, ReadingPastArgumentDataFaults)
+{
+    EXPECT_EXIT(run_on(mode_read_past_argument, column({1, 2, 3, 4})), ::testing::KilledBySignal(SIGSEGV),
+                fault_report);
+}
+
+TEST(StandinHostDeathTest, ZeroByteBlocksFaultWhenRead)
+{
+    EXPECT_EXIT(run(mode_read_zero_block), ::testing::KilledBySignal(SIGSEGV), fault_report);
+}
+
+TEST(StandinHostDeathTest, ZeroByteBlocksFaultWhenWritten)
+{
+    EXPECT_EXIT(run(mode_write_zero_block), ::testing::KilledBySignal(SIGSEGV), fault_report);
+}
+
+TEST(StandinHostDeathTest, UseAfterFreeFaults)
+{
+    EXPECT_EXIT(run(mode_use_after_free), ::testing::KilledBySignal(SIGSEGV), fault_report);
+}
+
+TEST(StandinHostDeathTest, WritingPastABlockFaults)
+{
+    EXPECT_EXIT(run(mode_write_past_block), ::testing::KilledBySignal(SIGSEGV), fault_report);
+}
+
+TEST(StandinHostDeathTest, ArgumentSlotsAreReadOnly)
+{
+    EXPECT_EXIT(run(mode_write_prhs), ::testing::KilledBySignal(SIGSEGV), fault_report);
+}
+
+TEST(StandinHostDeathTest, DataOfAFunctionHandleFaultsWhenRead)
+{
+    EXPECT_EXIT(run_on(mode_read_dataless, without_data(mxFUNCTION_CLASS, 1, 1)), ::testing::KilledBySignal(SIGSEGV),
+                fault_report);
+}
