@@ -1,0 +1,67 @@
+% KELVARA_CORE  Detrended fluctuation analysis of one sequence, bit-reproducible.
+%
+%   [intervals, flucts] = kelvara_core(x, intervals)
+%   [intervals, flucts] = kelvara_core(x)
+%
+%   Arguments
+%     x          The sequence: a real double column of N samples, full or
+%                sparse (a sparse x is read as its full equivalent). Any height
+%                is accepted, 0 and 1 included.
+%     intervals  Window sizes (optional): a column of two or more elements of
+%                any real numeric class or logical, read by value. Each element
+%                is truncated toward zero (10.7 is used as 10) and must then lie
+%                in 3..N. Sizes may repeat and may come in any order; they are
+%                used in the order given. When intervals is left out, the sizes
+%                are the halving series N, N/2, N/4, ... rounded half up, down to
+%                the last one that is at least 2.5 before rounding (for N = 1000:
+%                1000 500 250 125 63 31 16 8 4); for N < 3 there are none.
+%
+%   Results, two real double columns with one row per window size
+%     intervals  The window sizes used, after truncation.
+%     flucts     flucts(k) is the fluctuation at window size intervals(k).
+%
+%   Errors, checked in this order; the first one met ends the call
+%     1. Not one or two arguments, or not exactly two results (a call that
+%        asks for no result or for one is rejected too):
+%        "Incorrect number of parameters." and, on a second line,
+%        "Syntax: [intervals, flucts] = kelvara_core(x, intervals)"
+%     2. x does not have exactly one column (a row, a matrix, a 0x0 array):
+%        "Input sequence must be a vector."
+%     3. x is not of class double (single, integer, logical, char, cell, ...)
+%        or is complex: "Input sequence must be floating-point real."
+%     4. intervals does not have exactly one column:
+%        "Intervals must be a vector."
+%     5. intervals is complex, or is not numeric or logical (char, cell,
+%        struct, function handle): "Intervals must be real."
+%     6. intervals has fewer than two elements:
+%        "Number of intervals must be greater than one."
+%     7. Some size, after truncation, is below 3 or above N (negative, NaN
+%        and infinite elements included): "Invalid interval size: must be
+%        between size of sequence x and 3."
+%
+%   What is computed
+%     The profile is the running sum of x, y(i) = x(1) + ... + x(i), with no
+%     mean removed first. For a window size n the profile is cut into
+%     consecutive windows of n samples laid from the first sample; in every
+%     full window a least-squares straight line is fitted and subtracted. The
+%     fit uses the absolute index of each sample in the sequence, not its
+%     offset inside the window. A trailing part shorter than n is not fitted
+%     and adds no residual, but its samples still count in the divisor:
+%     flucts = sqrt(sum of squared residuals / N).
+%
+%     Every step is one IEEE double operation, without fused multiply-add, in
+%     one fixed order, so the results are the same bits on every machine and
+%     word size. That order loses digits where the fit becomes the difference
+%     of large, nearly equal sums: for small windows far from the start of
+%     long sequences, and for sequences with a large mean next to their
+%     variation (most at the smallest sizes). The numerically stable
+%     alternative is kelvara_dfa(..., 'Method', 'stable').
+%
+%   Example
+%     [intervals, flucts] = kelvara_core((1:10)', [10; 5; 3])
+%     % intervals = [10; 5; 3], flucts = [3.6332; 0.8367; 0.2236]
+%
+%     x = randn(1000, 1);                 % uncorrelated noise
+%     [n, F] = kelvara_core(x);           % n = [1000; 500; ...; 8; 4]
+%     p = polyfit(log10(n), log10(F), 1);
+%     alpha = p(1)                        % near 0.5 for uncorrelated noise
