@@ -4,10 +4,12 @@
 #include "fluct_kernel.h"
 #include "fluct_paths.h"
 #include "scratch.h"
+#include "window_fit.h"
 #include "windows.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // How the routine gets the plain loop's bits faster:
 // - each distinct size is computed once, however often the list repeats it;
@@ -37,6 +39,9 @@ fluct_path fluct_best_path()
 }
 
 namespace {
+
+// Below this length the kernels' set-up costs more than they save.
+constexpr uint32_t VECTOR_FROM = 128;
 
 // One past the last sample of y[0..N-1] that is not finite; 0 when there is none.
 uint64_t end_of_nonfinite(const double *y, uint32_t N)
@@ -68,7 +73,10 @@ void detrended_fluctuations_on(fluct_path path, const double *y, uint32_t N, con
             continue;
         jobs[njobs++] = size_job{n, lay.tail_begin, 0.0};
     }
-    if (njobs > 0) {
+    if (njobs > 0 && N < VECTOR_FROM) {
+        for (uint32_t k = 0; k < njobs; ++k)
+            jobs[k].S = plain_window_sum(y, jobs[k].n, jobs[k].tail_begin);
+    } else if (njobs > 0) {
 #if defined(__x86_64__) || defined(__i386__)
         if (path == fluct_path::avx2)
             fluct_kernel_avx2(y, jobs, njobs);
@@ -93,7 +101,7 @@ void detrended_fluctuations_on(fluct_path path, const double *y, uint32_t N, con
             S = jobs[job].S;
         }
         if (bad_end > lay.tail_begin)
-            S = std::nan("");
+            S = std::numeric_limits<double>::quiet_NaN();
         flucts[order[i]] = std::sqrt(S / divisor);
     }
     scratch_free(jobs);
