@@ -159,3 +159,16 @@ TEST_P(EveryPath, ManySizesInOneGroupAndAcrossGroups)
 
 INSTANTIATE_TEST_SUITE_P(Fluctuations, EveryPath, ::testing::ValuesIn(all_paths),
                          [](const ::testing::TestParamInfo<fluct_path> &p) { return name_of(p.param); });
+
+TEST_P(EveryPath, LongSequenceCyclesEveryBuffer)
+{
+    // Long enough that the lines queued between the sweeps wrap around their rings
+    // many times and the small sizes' residual blocks are reused many times over;
+    // sizes chosen so that a group holds two bands of very different sizes.
+    rng r(2024);
+    const auto x = make_input(r, input_kind::walk, 200003);
+    const std::vector<uint32_t> sizes = {200003, 150000, 100000, 60000, 30001, 12000, 9000, 4000,
+                                         8000,   4096,   2000,   1000,  500,   250,   125,  65,
+                                         64,     63,     17,     7,     5,     4,     3};
+    expect_path_matches_plain(GetParam(), x, sizes);
+}
