@@ -73,10 +73,8 @@ void run(benchmark::State &state)
         benchmark::DoNotOptimize(flucts.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_sample_size"] = benchmark::Counter(
-        static_cast<double>(N) * count * 1e-9,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["sizes"] = count;
+    state.counters["units"] = static_cast<double>(N) * count; // (sample x size) pairs
     state.SetLabel(std::string(list_names[kind]) + " " + method_names[how]);
 }
 
@@ -87,34 +85,41 @@ std::string name_of(int64_t N, int64_t kind, int64_t how)
 
 const int64_t lengths[] = {1000, 100000, 1000000, 10000000};
 
-// Console output as usual, then the speed-up of each path over the plain loop.
+// Console output as usual, then ns per (sample x size) of each path and its speed-up
+// over the plain loop.
 class speedup_reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (!r.error_occurred)
-                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run &r : runs) {
+            if (r.error_occurred)
+                continue;
+            // Adjusted real time is per iteration, in the benchmark's unit (ms).
+            const auto units = r.counters.find("units");
+            if (units != r.counters.end())
+                ns_per_unit_[r.benchmark_name()] = r.GetAdjustedRealTime() * 1e6 / units->second.value;
+        }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nspeed-up over the plain loop (same input, same run)\n");
-        std::printf("%-10s %-8s %-8s %9s\n", "N", "sizes", "path", "speed-up");
+        std::printf("\nns per (sample x size), and speed-up over the plain loop (same input, same run)\n");
+        std::printf("%-10s %-8s %-8s %8s %8s %9s\n", "N", "sizes", "path", "plain", "path", "speed-up");
         for (int64_t N : lengths)
             for (int64_t kind : {DEFAULT_SIZES, DENSE_SIZES})
                 for (int64_t how : {GENERIC, AVX2}) {
-                    const auto plain = times_.find(name_of(N, kind, PLAIN));
-                    const auto path = times_.find(name_of(N, kind, how));
-                    if (plain != times_.end() && path != times_.end())
-                        std::printf("%-10lld %-8s %-8s %8.2fx\n", static_cast<long long>(N), list_names[kind],
-                                    method_names[how], plain->second / path->second);
+                    const auto plain = ns_per_unit_.find(name_of(N, kind, PLAIN));
+                    const auto path = ns_per_unit_.find(name_of(N, kind, how));
+                    if (plain != ns_per_unit_.end() && path != ns_per_unit_.end())
+                        std::printf("%-10lld %-8s %-8s %8.3f %8.3f %8.2fx\n", static_cast<long long>(N),
+                                    list_names[kind], method_names[how], plain->second, path->second,
+                                    plain->second / path->second);
                 }
     }
 
 private:
-    std::map<std::string, double> times_;
+    std::map<std::string, double> ns_per_unit_;
 };
 
 } // namespace
