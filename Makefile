@@ -1,17 +1,32 @@
-# Convenience wrapper around the CMake build.
+# Convenience wrapper around the CMake build. Each top-level target first has
+# tools/deps.sh check (and where it can, install) the packages it needs.
+#   make demo    build the Octave plug-in and kelvara_dfa, print the alpha of three
+#                generated signals and write their log-log plot as a PNG
 #   make test    build the 64-bit and 32-bit trees and run every test suite
+#   make dist    write the Octave package $(DIST)/kelvara-<version>.tar.gz
+#   make bench   build and run the benchmarks (Google Benchmark)
 #   make build   configure and build the 64-bit tree only
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 BUILD32 ?= build32
+# The plug-in and the package without the test suites, for demo and dist.
+TOOLS_BUILD ?= build-tools
+BENCH_BUILD ?= build-bench
+DIST ?= dist
+DEMO_PNG ?= $(TOOLS_BUILD)/kelvara_demo.png
 CMAKE_ARGS ?=
+DEPS := bash tools/deps.sh
+VERSION := $(shell sed -n 's/^project.kelvara VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+TARBALL := kelvara-$(VERSION).tar.gz
+OCTAVE_CLI := octave-cli --no-gui --norc --no-history --quiet
 
-.PHONY: all build build32 test test64 test32 clean
+.PHONY: all build build32 test test64 test32 demo dist bench tools-tree clean
 
 all: build
 
 build:
+	$(DEPS) test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -19,13 +34,43 @@ build32:
 	cmake -S . -B $(BUILD32) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake $(CMAKE_ARGS)
 	cmake --build $(BUILD32) -j $(JOBS)
 
+test:
+	$(DEPS) test
+	$(MAKE) --no-print-directory test64
+	$(MAKE) --no-print-directory test32
+
 test64: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test32: build32
 	ctest --test-dir $(BUILD32) --output-on-failure -j $(JOBS)
 
-test: test64 test32
+tools-tree:
+	cmake -S . -B $(TOOLS_BUILD) -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF \
+	  -DKELVARA_STANDIN_HOST=OFF $(CMAKE_ARGS)
+
+demo:
+	$(DEPS) demo
+	$(MAKE) --no-print-directory tools-tree
+	cmake --build $(TOOLS_BUILD) -j $(JOBS) --target kelvara_core_octave kelvara_stable_octave
+	$(OCTAVE_CLI) demo/kelvara_demo.m $(TOOLS_BUILD)/octave $(DEMO_PNG)
+
+dist:
+	$(DEPS) dist
+	$(MAKE) --no-print-directory tools-tree
+	cmake --build $(TOOLS_BUILD) -j $(JOBS) --target kelvara_package
+	mkdir -p $(DIST)
+	cp $(TOOLS_BUILD)/$(TARBALL) $(DIST)/$(TARBALL)
+	@echo "Octave package: $(DIST)/$(TARBALL)"
+	@echo "Install it in Octave with: pkg install $(DIST)/$(TARBALL)"
+
+bench:
+	$(DEPS) bench
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKELVARA_BENCH=ON \
+	  -DKELVARA_TESTS=OFF -DKELVARA_OCTAVE=OFF -DKELVARA_STANDIN_HOST=OFF $(CMAKE_ARGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fluct_bench stable_bench
+	$(BENCH_BUILD)/bench/fluct_bench
+	$(BENCH_BUILD)/bench/stable_bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD32)
+	rm -rf $(BUILD) $(BUILD32) $(TOOLS_BUILD) $(BENCH_BUILD) $(DIST)

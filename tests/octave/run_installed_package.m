@@ -1,0 +1,40 @@
+## Installs an Octave package tarball into a scratch folder, loads it, and runs test
+## files against the installed package, with nothing of the build tree on the path:
+##   octave-cli --no-gui --norc --no-history run_installed_package.m \
+##     <package.tar.gz> <test file>...
+## The install prefix and both lists of installed packages live in the scratch
+## folder, so neither the user's nor the system's packages are read or changed; the
+## folder is removed at the end. Exits 1 when the install or load fails, when a test
+## block fails, and when a file holds no tests.
+args = argv ();
+if (numel (args) < 2)
+  error ("usage: run_installed_package.m <package.tar.gz> <test file>...");
+endif
+tarball = make_absolute_filename (args{1});
+test_files = cellfun (@make_absolute_filename, args(2:end), "uniformoutput", false);
+
+scratch = tempname ();
+mkdir (scratch);
+status = 1;
+try
+  pkg ("prefix", fullfile (scratch, "packages"), fullfile (scratch, "arch"));
+  pkg ("local_list", fullfile (scratch, "local_list"));
+  pkg ("global_list", fullfile (scratch, "global_list"));
+  ## Tests run from the scratch folder: nothing in the caller's folder is found first.
+  cd (scratch);
+  pkg ("install", "-local", tarball);
+  pkg ("load", "kelvara");
+  ok = true;
+  for i = 1:numel (test_files)
+    [passed, total] = test (test_files{i}, "quiet", stdout);
+    printf ("%s (installed package): %d of %d tests passed\n", test_files{i}, passed, total);
+    ok = ok && total > 0 && passed == total;
+  endfor
+  status = ! ok;
+catch err
+  printf ("run_installed_package: %s\n", err.message);
+end_try_catch
+cd (tempdir ());
+confirm_recursive_rmdir (false);
+rmdir (scratch, "s");
+exit (status);
