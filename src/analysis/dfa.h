@@ -22,5 +22,15 @@ void default_intervals(uint32_t N, uint32_t count, uint32_t *sizes);
 // lines fitted in consecutive windows of that size laid from sample 0; samples of
 // the unfitted tail count as zero residual (NaN where the tail is not finite) and
 // the mean divides by N. Writes flucts[k].
+//
+// The order, for a size n and each full window of samples b..e (e = b + n - 1),
+// indices converted exactly to double and every step one rounded operation:
+//   Sy = 0.0, Siy = 0.0; for j = b..e: Sy = Sy + y[j]; Siy = Siy + j * y[j]
+//   Sii = (((((2E)E + (2B)B) + (2B)E) + E) - B) * M / 6      (E, B, M: e, b, n)
+//   Si = ((B + E) * M) * 0.5;  D = M * Sii - Si * Si
+//   intercept = (Sii * Sy - Si * Siy) / D;  slope = (M * Siy - Si * Sy) / D
+//   t[j] = j * slope + intercept for the window's samples, t[j] = y[j] in the tail
+// then S = 0.0; for j = 0..N-1: d = y[j] - t[j]; S = S + d * d; and
+// flucts[k] = sqrt(S / N). Sizes are independent; a NaN result may carry any payload.
 void detrended_fluctuations(const double *y, uint32_t N, const uint32_t *sizes, double *flucts,
                             uint32_t count);

@@ -1,4 +1,4 @@
-// The fluctuation routine written as a plain loop in the documented order: a trend
+// The fluctuation routine written as a plain loop in the order dfa.h documents: a trend
 // buffer of N doubles, one pass per size to fit every window, one pass for the
 // residuals. The oracle that the product routine is compared with, bit for bit, and
 // the baseline of the benchmarks.
