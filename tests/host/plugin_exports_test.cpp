@@ -16,6 +16,7 @@ namespace {
 
 struct dynamic_symbols {
     std::set<std::string> defined;
+    std::set<std::string> functions; // the defined ones that are code
     std::set<std::string> undefined;
     std::set<std::string> needed;
 };
@@ -62,8 +63,11 @@ dynamic_symbols read_dynamic_symbols(const std::string &path)
                 const std::string name = string_at(file, strtab.sh_offset, sym.st_name);
                 if (sym.st_shndx == SHN_UNDEF)
                     out.undefined.insert(name);
-                else if (ELF32_ST_BIND(sym.st_info) != STB_LOCAL && name != "")
+                else if (ELF32_ST_BIND(sym.st_info) != STB_LOCAL && name != "") {
                     out.defined.insert(name);
+                    if (ELF32_ST_TYPE(sym.st_info) == STT_FUNC)
+                        out.functions.insert(name);
+                }
             }
         } else {
             for (size_t k = 0; k < sh.sh_size / sizeof(ElfW(Dyn)); ++k) {
@@ -83,6 +87,18 @@ TEST(PluginFile, ExportsMexFunctionAlone)
     const dynamic_symbols s = read_dynamic_symbols(KELVARA_PLUGIN_PATH);
     EXPECT_EQ(std::set<std::string>{"mexFunction"}, s.defined);
 }
+
+#ifdef KELVARA_OCTAVE_CORE_PATH
+TEST(PluginFile, OctavePluginsExportMexFunctionAlone)
+{
+    // The linker may define a few data markers (_edata, _end, __bss_start) in an
+    // Octave-linked module; no code but the entry point is visible.
+    for (const char *path : {KELVARA_OCTAVE_CORE_PATH, KELVARA_OCTAVE_STABLE_PATH}) {
+        const dynamic_symbols s = read_dynamic_symbols(path);
+        EXPECT_EQ(std::set<std::string>{"mexFunction"}, s.functions) << path;
+    }
+}
+#endif
 
 TEST(PluginFile, UsesTheHostLibrariesThroughThe32BitDimensionInterface)
 {
