@@ -3,6 +3,7 @@
 // Detrended fluctuation analysis of the column x at the given window sizes, or at the
 // halving series N, N/2, N/4, ... down to three samples when intervals is left out.
 #include "dfa.h"
+#include "export.h"
 #include "marshal.h"
 
 #include "mex.h"
@@ -24,13 +25,6 @@ const char *const MSG_INTERVALS_COUNT = "Number of intervals must be greater tha
 const char *const MSG_INTERVAL_RANGE = "Invalid interval size: must be between size of sequence x and 3.";
 
 } // namespace
-
-// The one symbol the plug-in exports; everything else is built with hidden visibility.
-#if defined(_WIN32)
-#define KELVARA_EXPORT __declspec(dllexport)
-#else
-#define KELVARA_EXPORT __attribute__((visibility("default")))
-#endif
 
 // Working arrays come from mxCalloc and are freed in a fixed order on success only:
 // an error ends the call inside mexErrMsgTxt and the host reclaims what was allocated.

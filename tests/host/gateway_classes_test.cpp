@@ -39,6 +39,23 @@ std::vector<double> with_zeros(std::vector<double> x)
     return x;
 }
 
+// A call on ramp(10) whose intervals the gateway should read as the doubles `used`
+// (empty: rejected with message 7): it returns those sizes and the fluctuations of
+// the same call made with `used` as a double column.
+void expect_sizes_read_as(const std::vector<double> &used, const call_result &r)
+{
+    EXPECT_TRUE(data_read_only_when_known(r));
+    if (used.empty()) {
+        EXPECT_TRUE(ended_with(7, r));
+        return;
+    }
+    ASSERT_TRUE(returned_cleanly(r));
+    expect_same_values(used, sizes_of(r));
+    const call_result as_double = call2({column(ramp(10)), column(used)});
+    ASSERT_TRUE(returned_cleanly(as_double));
+    expect_same_values(flucts_of(as_double), flucts_of(r));
+}
+
 } // namespace
 
 TEST(GatewayClasses, IntervalsOfEveryNumericClassAreReadByValue)
@@ -83,17 +100,7 @@ TEST(GatewayClasses, IntervalValuesMeetTheSameRulesInEveryClass)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const call_result r = call2({column(ramp(10)), full(c.cls, c.given.size(), 1, c.given)});
-        EXPECT_TRUE(data_read_only_when_known(r));
-        if (c.used.empty()) {
-            EXPECT_TRUE(ended_with(7, r));
-        } else {
-            ASSERT_TRUE(returned_cleanly(r));
-            expect_same_values(c.used, sizes_of(r));
-            const call_result as_double = call2({column(ramp(10)), column(c.used)});
-            ASSERT_TRUE(returned_cleanly(as_double));
-            expect_same_values(flucts_of(as_double), flucts_of(r));
-        }
+        expect_sizes_read_as(c.used, call2({column(ramp(10)), full(c.cls, c.given.size(), 1, c.given)}));
     }
 }
 
@@ -116,17 +123,7 @@ TEST(GatewayClasses, SparseIntervalsAreReadAsTheirFullEquivalent)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const call_result r = call2({column(ramp(10)), c.intervals});
-        EXPECT_TRUE(data_read_only_when_known(r));
-        if (c.used.empty()) {
-            EXPECT_TRUE(ended_with(7, r));
-        } else {
-            ASSERT_TRUE(returned_cleanly(r));
-            expect_same_values(c.used, sizes_of(r));
-            const call_result as_full = call2({column(ramp(10)), column(c.used)});
-            ASSERT_TRUE(returned_cleanly(as_full));
-            expect_same_values(flucts_of(as_full), flucts_of(r));
-        }
+        expect_sizes_read_as(c.used, call2({column(ramp(10)), c.intervals}));
     }
 }
 

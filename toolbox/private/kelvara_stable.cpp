@@ -10,6 +10,7 @@
 // keep a direct call from reading memory it should not; their messages name this
 // function, which users do not call.
 #include "dfa.h"
+#include "export.h"
 #include "stable_dfa.h"
 
 #include "mex.h"
@@ -30,12 +31,6 @@ bool is_full_real_double_column(const mxArray *a)
 }
 
 } // namespace
-
-#if defined(_WIN32)
-#define KELVARA_EXPORT __declspec(dllexport)
-#else
-#define KELVARA_EXPORT __attribute__((visibility("default")))
-#endif
 
 // Working memory comes from mxCalloc: an error ends the call inside mexErrMsgTxt
 // and the host reclaims it.
