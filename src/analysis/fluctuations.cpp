@@ -41,7 +41,7 @@ fluct_path fluct_best_path()
 namespace {
 
 // Below this length the kernels' set-up costs more than they save.
-constexpr uint32_t VECTOR_FROM = 128;
+constexpr uint32_t VECTOR_FROM = 256;
 
 // One past the last sample of y[0..N-1] that is not finite; 0 when there is none.
 uint64_t end_of_nonfinite(const double *y, uint32_t N)
