@@ -93,12 +93,13 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
-            if (r.error_occurred)
+            // With --benchmark_repetitions the median stands for the run.
+            if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median"))
                 continue;
             // Adjusted real time is per iteration, in the benchmark's unit (ms).
             const auto units = r.counters.find("units");
             if (units != r.counters.end())
-                ns_per_unit_[r.benchmark_name()] = r.GetAdjustedRealTime() * 1e6 / units->second.value;
+                ns_per_unit_[r.run_name.str()] = r.GetAdjustedRealTime() * 1e6 / units->second.value;
         }
     }
     void Finalize() override
