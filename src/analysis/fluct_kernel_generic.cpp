@@ -3,8 +3,13 @@
 #define KERNEL_NAME fluct_kernel_generic
 #define VECTOR_BYTES 16
 #if defined(__i386__)
-#define VECTORS 2 // 32-bit x86 has only eight vector registers
+// 32-bit x86 has only eight vector registers, and its 64-bit integer lane
+// arithmetic, which window events need, is slow: sizes up to 256 fare better with
+// their windows side by side.
+#define VECTORS 2
+#define TINY_LIMIT 256
 #else
 #define VECTORS 4
+#define TINY_LIMIT 32
 #endif
 #include "fluct_kernel.inc"
