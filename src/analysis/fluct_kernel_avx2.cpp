@@ -20,7 +20,7 @@
 #define KERNEL_NAME fluct_kernel_avx2
 #define VECTOR_BYTES 32
 #define VECTORS 4
-#define TINY_LIMIT 32
+#define TINY_LIMIT 64
 #include "fluct_kernel.inc"
 
 #if defined(__clang__)
