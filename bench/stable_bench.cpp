@@ -40,7 +40,9 @@ void set_counters(benchmark::State &state, uint32_t N, size_t nsizes)
     state.counters["sizes"] = static_cast<double>(nsizes);
 }
 
-void BM_plain(benchmark::State &state)
+// An exact routine from x: its running-sum profile, then the fluctuations.
+template <void (*fluctuations)(const double *, uint32_t, const uint32_t *, double *, uint32_t)>
+void exact_from_x(benchmark::State &state)
 {
     const auto N = static_cast<uint32_t>(state.range(0));
     const std::vector<double> x = noise(N);
@@ -48,25 +50,14 @@ void BM_plain(benchmark::State &state)
     std::vector<double> y(N), flucts(sizes.size());
     for (auto _ : state) {
         cumulative_profile(N, x.data(), y.data());
-        plain_fluctuations(y.data(), N, sizes.data(), flucts.data(), static_cast<uint32_t>(sizes.size()));
+        fluctuations(y.data(), N, sizes.data(), flucts.data(), static_cast<uint32_t>(sizes.size()));
         benchmark::DoNotOptimize(flucts.data());
     }
     set_counters(state, N, sizes.size());
 }
 
-void BM_core(benchmark::State &state)
-{
-    const auto N = static_cast<uint32_t>(state.range(0));
-    const std::vector<double> x = noise(N);
-    const std::vector<uint32_t> sizes = sizes_for(state, N);
-    std::vector<double> y(N), flucts(sizes.size());
-    for (auto _ : state) {
-        cumulative_profile(N, x.data(), y.data());
-        detrended_fluctuations(y.data(), N, sizes.data(), flucts.data(), static_cast<uint32_t>(sizes.size()));
-        benchmark::DoNotOptimize(flucts.data());
-    }
-    set_counters(state, N, sizes.size());
-}
+void BM_plain(benchmark::State &state) { exact_from_x<plain_fluctuations>(state); }
+void BM_core(benchmark::State &state) { exact_from_x<detrended_fluctuations>(state); }
 
 void BM_stable(benchmark::State &state)
 {

@@ -1,4 +1,5 @@
 #include "dfa.h"
+#include "default_sizes_table.h"
 
 #include <gtest/gtest.h>
 
@@ -35,29 +36,9 @@ std::vector<uint32_t> halving_series(uint32_t N)
 
 TEST(DefaultIntervals, Table)
 {
-    const struct {
-        uint32_t N;
-        std::vector<uint32_t> sizes;
-    } cases[] = {
-        {0, {}},
-        {1, {}},
-        {2, {}},
-        {3, {3}},
-        {4, {4}},
-        {5, {5, 3}}, // 2^1 equals 5 / 2.5: equality keeps the count
-        {7, {7, 4}},
-        {8, {8, 4}},
-        {9, {9, 5}}, // 4.5 rounds up
-        {10, {10, 5, 3}},
-        {16, {16, 8, 4}},
-        {17, {17, 9, 4}},
-        {20, {20, 10, 5, 3}},
-        {100, {100, 50, 25, 13, 6, 3}},
-        {1000, {1000, 500, 250, 125, 63, 31, 16, 8, 4}},
-        {1024, {1024, 512, 256, 128, 64, 32, 16, 8, 4}},
-        {100000, {100000, 50000, 25000, 12500, 6250, 3125, 1563, 781, 391, 195, 98, 49, 24, 12, 6, 3}},
-    };
-    for (const auto &c : cases)
+    for (uint32_t N : {0u, 1u, 2u})
+        EXPECT_TRUE(defaults_for(N).empty()) << "N = " << N;
+    for (const auto &c : default_sizes_table())
         EXPECT_EQ(c.sizes, defaults_for(c.N)) << "N = " << c.N;
 }
 

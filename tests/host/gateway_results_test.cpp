@@ -1,6 +1,7 @@
 // The results of kelvara_core through the stand-in host: exact values for given and
 // default sizes, the sizes as returned, their order, and the shape of the results.
 #include "core_support.h"
+#include "default_sizes_table.h"
 #include "dfa.h"
 
 #include <cmath>
@@ -94,37 +95,20 @@ TEST(GatewayResults, DefaultSizesOfRampTen)
 
 TEST(GatewayResults, DefaultSizesMatchTheHalvingSeries)
 {
-    const struct {
-        size_t N;
-        std::vector<double> sizes;
-    } cases[] = {
-        {3, {3}},
-        {4, {4}},
-        {5, {5, 3}},
-        {7, {7, 4}},
-        {8, {8, 4}},
-        {9, {9, 5}},
-        {10, {10, 5, 3}},
-        {16, {16, 8, 4}},
-        {17, {17, 9, 4}},
-        {20, {20, 10, 5, 3}},
-        {100, {100, 50, 25, 13, 6, 3}},
-        {1000, {1000, 500, 250, 125, 63, 31, 16, 8, 4}},
-        {1024, {1024, 512, 256, 128, 64, 32, 16, 8, 4}},
-        {100000, {100000, 50000, 25000, 12500, 6250, 3125, 1563, 781, 391, 195, 98, 49, 24, 12, 6, 3}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE("N = " + std::to_string(c.N));
-        const std::vector<double> x = wobble(c.N);
+    for (const auto &row : default_sizes_table()) {
+        const size_t N = row.N;
+        const std::vector<double> sizes(row.sizes.begin(), row.sizes.end());
+        SCOPED_TRACE("N = " + std::to_string(N));
+        const std::vector<double> x = wobble(N);
         const call_result r = call2({column(x)});
         ASSERT_TRUE(returned_cleanly(r));
-        expect_columns(r, c.sizes.size());
-        expect_same_values(c.sizes, sizes_of(r));
-        expect_same_values(oracle(x, c.sizes), flucts_of(r));
+        expect_columns(r, sizes.size());
+        expect_same_values(sizes, sizes_of(r));
+        expect_same_values(oracle(x, sizes), flucts_of(r));
 
         // The default sizes given explicitly give the same bits.
-        if (c.sizes.size() >= 2) {
-            const call_result given = call2({column(x), column(c.sizes)});
+        if (sizes.size() >= 2) {
+            const call_result given = call2({column(x), column(sizes)});
             ASSERT_TRUE(returned_cleanly(given));
             expect_same_values(flucts_of(r), flucts_of(given));
         }
