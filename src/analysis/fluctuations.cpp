@@ -43,13 +43,14 @@ namespace {
 // Below this length the kernels' set-up costs more than they save.
 constexpr uint32_t VECTOR_FROM = 256;
 
-// One past the last sample of y[0..N-1] that is not finite; 0 when there is none.
-uint64_t end_of_nonfinite(const double *y, uint32_t N)
+// One past the last sample of y[from..N-1] that is not finite; `from` when there is
+// none.
+uint64_t end_of_nonfinite(const double *y, uint64_t from, uint32_t N)
 {
-    for (uint64_t j = N; j > 0; --j)
+    for (uint64_t j = N; j > from; --j)
         if (!std::isfinite(y[j - 1]))
             return j;
-    return 0;
+    return from;
 }
 
 } // namespace
@@ -66,9 +67,11 @@ void detrended_fluctuations_on(fluct_path path, const double *y, uint32_t N, con
     std::sort(order, order + count, [sizes](uint32_t a, uint32_t b) { return sizes[a] > sizes[b]; });
 
     uint32_t njobs = 0;
+    uint64_t first_tail = N;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t n = sizes[order[i]];
         const window_layout lay = layout_windows(N, n);
+        first_tail = std::min(first_tail, lay.tail_begin);
         if (lay.windows == 0 || (njobs > 0 && jobs[njobs - 1].n == n))
             continue;
         jobs[njobs++] = size_job{n, lay.tail_begin, 0.0};
@@ -86,9 +89,9 @@ void detrended_fluctuations_on(fluct_path path, const double *y, uint32_t N, con
     }
 
     // A size's tail [tail_begin, N) holds a non-finite value exactly when the last
-    // such value lies at or after tail_begin. (Sizes of 0 or above N fit no window and
-    // leave the whole sequence as tail.)
-    const uint64_t bad_end = end_of_nonfinite(y, N);
+    // such value lies at or after tail_begin; only the longest tail is scanned. (Sizes
+    // of 0 or above N fit no window and leave the whole sequence as tail.)
+    const uint64_t bad_end = end_of_nonfinite(y, first_tail, N);
     const double divisor = static_cast<double>(N);
     uint32_t job = 0;
     for (uint32_t i = 0; i < count; ++i) {
