@@ -163,12 +163,23 @@ INSTANTIATE_TEST_SUITE_P(Fluctuations, EveryPath, ::testing::ValuesIn(all_paths)
 TEST_P(EveryPath, LongSequenceCyclesEveryBuffer)
 {
     // Long enough that the lines queued between the sweeps wrap around their rings
-    // many times and the small sizes' residual blocks are reused many times over;
-    // sizes chosen so that a group holds two bands of very different sizes.
+    // many times and the small sizes' kept lines are moved many times over; sizes
+    // chosen so that a group holds two bands of very different sizes.
     rng r(2024);
     const auto x = make_input(r, input_kind::walk, 200003);
     const std::vector<uint32_t> sizes = {200003, 150000, 100000, 60000, 30001, 12000, 9000, 4000,
                                          8000,   4096,   2000,   1000,  500,   250,   125,  65,
                                          64,     63,     17,     7,     5,     4,     3};
+    expect_path_matches_plain(GetParam(), x, sizes);
+}
+
+TEST_P(EveryPath, FarIndicesWhereTheSumOfSquaresIsNoLongerAWholeNumber)
+{
+    // At seven million samples the closed form for the sum of j^2 over a window of 31
+    // samples or more can round, and those small sizes must fall back from the
+    // shortcut they take while it is exact; the smaller sizes here still take it.
+    rng r(5);
+    const auto x = make_input(r, input_kind::noise, 7000000);
+    const std::vector<uint32_t> sizes = {7000000, 1000, 64, 61, 32, 31, 17, 8, 4, 3};
     expect_path_matches_plain(GetParam(), x, sizes);
 }
