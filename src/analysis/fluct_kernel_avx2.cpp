@@ -21,6 +21,7 @@
 #define VECTOR_BYTES 32
 #define VECTORS 4
 #define TINY_LIMIT 64
+#define LANE_FILL_FROM 48
 #include "fluct_kernel.inc"
 
 #if defined(__clang__)
