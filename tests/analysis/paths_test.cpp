@@ -160,6 +160,22 @@ TEST_P(EveryPath, ManySizesInOneGroupAndAcrossGroups)
 INSTANTIATE_TEST_SUITE_P(Fluctuations, EveryPath, ::testing::ValuesIn(all_paths),
                          [](const ::testing::TestParamInfo<fluct_path> &p) { return name_of(p.param); });
 
+TEST_P(EveryPath, SmallSizesInGroupsOfEverySmallestSize)
+{
+    // A group of small sizes walks its samples in steps that depend on its smallest
+    // size, with a second window boundary inside a step only where that size is one
+    // less than the step: each list below is one group with another smallest size.
+    rng r(31);
+    const std::vector<std::vector<uint32_t>> lists = {
+        {22, 21, 20, 19, 18, 17, 16, 15}, {23, 17, 16}, {14, 13, 11, 9, 8, 7}, {12, 8},
+        {6, 5, 4}, {7, 5, 3}, {3}, {64, 33, 31, 4}};
+    for (uint32_t N : {1000u, 4099u}) {
+        const auto x = make_input(r, input_kind::noise, N);
+        for (const auto &sizes : lists)
+            expect_path_matches_plain(GetParam(), x, sizes);
+    }
+}
+
 TEST_P(EveryPath, LongSequenceCyclesEveryBuffer)
 {
     // Long enough that the lines queued between the sweeps wrap around their rings
