@@ -16,7 +16,8 @@
 // - a tail's residual is y - y, which is +0.0 for finite y and leaves S unchanged, and
 //   NaN otherwise, which makes S NaN whatever follows; so a tail is only scanned for
 //   values that are not finite, and no trend buffer is needed;
-// - the fitted samples go to a vector kernel that runs several sizes side by side.
+// - the fitted samples go to a vector kernel that runs several sizes side by side;
+//   sequences too short to repay the kernel's set-up take the per-window loop.
 
 bool fluct_path_available(fluct_path path)
 {
@@ -40,7 +41,7 @@ fluct_path fluct_best_path()
 
 namespace {
 
-// Below this length the kernels' set-up costs more than they save.
+// Below this length the kernels' set-up, and the planner's, cost more than they save.
 constexpr uint32_t VECTOR_FROM = 256;
 
 // One past the last sample of y[from..N-1] that is not finite; `from` when there is
@@ -58,10 +59,25 @@ uint64_t end_of_nonfinite(const double *y, uint64_t from, uint32_t N)
 void detrended_fluctuations_on(fluct_path path, const double *y, uint32_t N, const uint32_t *sizes,
                                double *flucts, uint32_t count)
 {
-    // Scratch: the list positions sorted by size, then one job per distinct size that
-    // fits a window.
-    auto *order = static_cast<uint32_t *>(scratch_calloc(count, sizeof(uint32_t)));
-    auto *jobs = static_cast<size_job *>(scratch_calloc(count, sizeof(size_job)));
+    const double divisor = static_cast<double>(N);
+    if (N < VECTOR_FROM) {
+        // A short sequence: each size in turn through the per-window loop, with nothing
+        // to plan and no scratch.
+        const uint64_t bad_end = end_of_nonfinite(y, 0, N);
+        for (uint32_t k = 0; k < count; ++k) {
+            const window_layout lay = layout_windows(N, sizes[k]);
+            double S = lay.windows != 0 ? plain_window_sum(y, sizes[k], lay.tail_begin) : 0.0;
+            if (bad_end > lay.tail_begin)
+                S = std::numeric_limits<double>::quiet_NaN();
+            flucts[k] = std::sqrt(S / divisor);
+        }
+        return;
+    }
+
+    // Scratch, one block: one job per distinct size that fits a window, then the list
+    // positions sorted by size.
+    auto *jobs = static_cast<size_job *>(scratch_calloc(count, sizeof(size_job) + sizeof(uint32_t)));
+    auto *order = reinterpret_cast<uint32_t *>(jobs + count);
     for (uint32_t k = 0; k < count; ++k)
         order[k] = k;
     std::sort(order, order + count, [sizes](uint32_t a, uint32_t b) { return sizes[a] > sizes[b]; });
@@ -76,10 +92,7 @@ void detrended_fluctuations_on(fluct_path path, const double *y, uint32_t N, con
             continue;
         jobs[njobs++] = size_job{n, lay.tail_begin, 0.0};
     }
-    if (njobs > 0 && N < VECTOR_FROM) {
-        for (uint32_t k = 0; k < njobs; ++k)
-            jobs[k].S = plain_window_sum(y, jobs[k].n, jobs[k].tail_begin);
-    } else if (njobs > 0) {
+    if (njobs > 0) {
 #if defined(__x86_64__) || defined(__i386__)
         if (path == fluct_path::avx2)
             fluct_kernel_avx2(y, jobs, njobs);
@@ -92,7 +105,6 @@ void detrended_fluctuations_on(fluct_path path, const double *y, uint32_t N, con
     // such value lies at or after tail_begin; only the longest tail is scanned. (Sizes
     // of 0 or above N fit no window and leave the whole sequence as tail.)
     const uint64_t bad_end = end_of_nonfinite(y, first_tail, N);
-    const double divisor = static_cast<double>(N);
     uint32_t job = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t n = sizes[order[i]];
@@ -108,7 +120,6 @@ void detrended_fluctuations_on(fluct_path path, const double *y, uint32_t N, con
         flucts[order[i]] = std::sqrt(S / divisor);
     }
     scratch_free(jobs);
-    scratch_free(order);
 }
 
 void detrended_fluctuations(const double *y, uint32_t N, const uint32_t *sizes, double *flucts,
