@@ -20,7 +20,7 @@
 #define KERNEL_NAME fluct_kernel_avx2
 #define VECTOR_BYTES 32
 #define VECTORS 4
-#define TINY_LIMIT 64
+#define TINY_LIMIT 96
 #define LANE_FILL_FROM 48
 #include "fluct_kernel.inc"
 
