@@ -11,7 +11,7 @@
 #define LANE_FILL_FROM (TINY_LIMIT + 1)
 #else
 #define VECTORS 4
-#define TINY_LIMIT 32
+#define TINY_LIMIT 96
 #define LANE_FILL_FROM 48
 #endif
 #include "fluct_kernel.inc"
