@@ -54,6 +54,16 @@ uint64_t end_of_nonfinite(const double *y, uint64_t from, uint32_t N)
     return from;
 }
 
+// A size's value from its S: NaN where its tail [tail_begin, N) holds a value that is
+// not finite, which is exactly where bad_end (from end_of_nonfinite) lies past
+// tail_begin.
+double fluctuation(double S, uint64_t tail_begin, uint64_t bad_end, double divisor)
+{
+    if (bad_end > tail_begin)
+        S = std::numeric_limits<double>::quiet_NaN();
+    return std::sqrt(S / divisor);
+}
+
 } // namespace
 
 void detrended_fluctuations_on(fluct_path path, const double *y, uint32_t N, const uint32_t *sizes,
@@ -66,10 +76,8 @@ void detrended_fluctuations_on(fluct_path path, const double *y, uint32_t N, con
         const uint64_t bad_end = end_of_nonfinite(y, 0, N);
         for (uint32_t k = 0; k < count; ++k) {
             const window_layout lay = layout_windows(N, sizes[k]);
-            double S = lay.windows != 0 ? plain_window_sum(y, sizes[k], lay.tail_begin) : 0.0;
-            if (bad_end > lay.tail_begin)
-                S = std::numeric_limits<double>::quiet_NaN();
-            flucts[k] = std::sqrt(S / divisor);
+            const double S = lay.windows != 0 ? plain_window_sum(y, sizes[k], lay.tail_begin) : 0.0;
+            flucts[k] = fluctuation(S, lay.tail_begin, bad_end, divisor);
         }
         return;
     }
@@ -101,9 +109,8 @@ void detrended_fluctuations_on(fluct_path path, const double *y, uint32_t N, con
             fluct_kernel_generic(y, jobs, njobs);
     }
 
-    // A size's tail [tail_begin, N) holds a non-finite value exactly when the last
-    // such value lies at or after tail_begin; only the longest tail is scanned. (Sizes
-    // of 0 or above N fit no window and leave the whole sequence as tail.)
+    // Only the longest tail is scanned for values that are not finite. (Sizes of 0 or
+    // above N fit no window and leave the whole sequence as tail.)
     const uint64_t bad_end = end_of_nonfinite(y, first_tail, N);
     uint32_t job = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -115,9 +122,7 @@ void detrended_fluctuations_on(fluct_path path, const double *y, uint32_t N, con
                 ++job;
             S = jobs[job].S;
         }
-        if (bad_end > lay.tail_begin)
-            S = std::numeric_limits<double>::quiet_NaN();
-        flucts[order[i]] = std::sqrt(S / divisor);
+        flucts[order[i]] = fluctuation(S, lay.tail_begin, bad_end, divisor);
     }
     scratch_free(jobs);
 }
