@@ -26,7 +26,7 @@ bool fluct_path_available(fluct_path path)
         return true;
     case fluct_path::avx2:
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-        return __builtin_cpu_supports("avx2");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #else
         return false;
 #endif
