@@ -164,11 +164,14 @@ TEST_P(EveryPath, SmallSizesInGroupsOfEverySmallestSize)
 {
     // A group of small sizes walks its samples in steps that depend on its smallest
     // size, with a second window boundary inside a step only where that size is one
-    // less than the step: each list below is one group with another smallest size.
+    // less than the step; sizes 4, 8 and 16 that divide the step take their lines at
+    // fixed offsets and do not count. Each list below is one group with another
+    // smallest size, or another mix of sizes that divide the step and sizes that do not.
     rng r(31);
     const std::vector<std::vector<uint32_t>> lists = {
         {22, 21, 20, 19, 18, 17, 16, 15}, {23, 17, 16}, {14, 13, 11, 9, 8, 7}, {12, 8},
-        {6, 5, 4}, {7, 5, 3}, {3}, {64, 33, 31, 4}};
+        {6, 5, 4}, {7, 5, 3}, {3}, {64, 33, 31, 4}, {31, 15, 8, 4}, {16, 8, 4}, {20, 16, 4},
+        {9, 8, 4}, {7, 4}, {5, 4}};
     for (uint32_t N : {1000u, 4099u}) {
         const auto x = make_input(r, input_kind::noise, N);
         for (const auto &sizes : lists)
