@@ -1,5 +1,6 @@
 #include "bits.h"
 #include "dfa.h"
+#include "exact_fluctuations.h"
 #include "windows.h"
 
 #include <cmath>
@@ -22,15 +23,6 @@ std::vector<double> alternating(uint32_t N)
     for (uint32_t i = 0; i < N; ++i)
         x[i] = i % 2 == 0 ? 1.0 : -1.0;
     return x;
-}
-
-std::vector<double> fluctuations_of(const std::vector<double> &x, const std::vector<uint32_t> &sizes)
-{
-    const auto N = static_cast<uint32_t>(x.size());
-    std::vector<double> y(N), flucts(sizes.size(), -1.0);
-    cumulative_profile(N, x.data(), y.data());
-    detrended_fluctuations(y.data(), N, sizes.data(), flucts.data(), static_cast<uint32_t>(sizes.size()));
-    return flucts;
 }
 
 void expect_same(const std::vector<double> &expected, const std::vector<double> &actual)

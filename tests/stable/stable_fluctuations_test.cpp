@@ -7,6 +7,7 @@
 // fix a value (NaN, 0.0, the same value for the same size) are compared by bits.
 #include "bits.h"
 #include "dfa.h"
+#include "exact_fluctuations.h"
 #include "stable_dfa.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<double> exact_core(const std::vector<double> &x, const std::vector<uint32_t> &sizes)
-{
-    const auto N = static_cast<uint32_t>(x.size());
-    std::vector<double> y(N), flucts(sizes.size(), -1.0);
-    cumulative_profile(N, x.data(), y.data());
-    detrended_fluctuations(y.data(), N, sizes.data(), flucts.data(), static_cast<uint32_t>(sizes.size()));
-    return flucts;
-}
 
 std::vector<double> stable(const std::vector<double> &x, const std::vector<uint32_t> &sizes)
 {
@@ -137,7 +129,7 @@ TEST(StableAgreement, WithExactCoreOnWellConditionedInput)
         {"noise, 1000 samples, long windows", noise(1000, 5), {1000, 999, 300, 129, 128, 130, 250}},
     };
     for (const auto &c : cases) {
-        const std::vector<double> want = exact_core(c.x, c.sizes);
+        const std::vector<double> want = fluctuations_of(c.x, c.sizes);
         const std::vector<double> got = stable(c.x, c.sizes);
         for (size_t k = 0; k < want.size(); ++k)
             EXPECT_LE(relative_error(want[k], got[k]), 1e-12)
@@ -166,7 +158,7 @@ TEST(StableAgreement, WithCarefulReferenceWhereTheExactOrderLosesDigits)
         const std::vector<uint32_t> sizes = default_sizes(c.x.size());
         const std::vector<double> ref = careful_reference(c.x, sizes);
         const std::vector<double> got = stable(c.x, sizes);
-        const std::vector<double> core = exact_core(c.x, sizes);
+        const std::vector<double> core = fluctuations_of(c.x, sizes);
         double core_worst = 0.0;
         for (size_t k = 0; k < sizes.size(); ++k) {
             EXPECT_LE(relative_error(ref[k], got[k]), 1e-9)
