@@ -8,18 +8,25 @@
 
 #include <cstdint>
 
-// Sum of j^2 over the window [b, b + n) by its closed form, B and E its first and
-// last index. While 6·n·(b + n)^2 < 2^53 every intermediate of that form is a whole
-// number below 2^53, so it gives the exact sum, and so does n·b^2 + n(n-1)·b +
-// (n-1)n(2n-1)/6 taken as (n·b + c1)·b + c2 in whole numbers below 2^53: the same
-// bits without the division.
-static inline double window_sum_of_squares(uint64_t b, uint32_t n, double B, double E, double M)
+// The sum of j^2 over a window [B, E] of n samples has the closed form
+// ((2E·E + 2B·B + 2B·E) + E - B)·n / 6. While every intermediate of that form is a
+// whole number below 2^53 (`exact`) it yields the exact sum, and so does
+// n·B^2 + n(n-1)·B + (n-1)n(2n-1)/6 evaluated as (n·B + c1)·B + c2 in whole numbers
+// below 2^53: the same bits without the division. This holds for every window of n
+// samples that ends before `end`: the largest intermediate is 6 times the sum, the
+// sum is below n·end^2, and 6·n·end^2 computed in doubles is below 2^53 only if it
+// is so exactly.
+struct squares_form {
+    bool exact;
+    double c1, c2;
+};
+
+static inline squares_form squares_for(uint32_t n, uint64_t end)
 {
+    const double bound = 6.0 * static_cast<double>(n) * static_cast<double>(end) * static_cast<double>(end);
     const uint64_t m = n;
-    const double end = static_cast<double>(b + n); // the bound errs high, never low
-    if (6.0 * M * end * end < 0x1p53)
-        return (M * B + static_cast<double>(m * (m - 1))) * B + static_cast<double>((m - 1) * m * (2 * m - 1) / 6);
-    return (((((2 * E) * E + (2 * B) * B) + (2 * B) * E) + E) - B) * M / 6;
+    return squares_form{bound < 0x1p53, static_cast<double>(m * (m - 1)),
+                        static_cast<double>((m - 1) * m * (2 * m - 1) / 6)};
 }
 
 // Line through the window [b, b + n) with sums Sy and Siy, in the absolute index;
@@ -29,7 +36,8 @@ static inline void fit_line(double Sy, double Siy, uint64_t b, uint32_t n, doubl
     const double E = static_cast<double>(b + n - 1);
     const double B = static_cast<double>(b);
     const double M = static_cast<double>(n);
-    const double Sii = window_sum_of_squares(b, n, B, E, M);
+    const squares_form q = squares_for(n, b + n);
+    const double Sii = q.exact ? (M * B + q.c1) * B + q.c2 : (((((2 * E) * E + (2 * B) * B) + (2 * B) * E) + E) - B) * M / 6;
     const double Si = ((B + E) * M) * 0.5;
     const double D = M * Sii - Si * Si;
     *intercept = (Sii * Sy - Si * Siy) / D;
