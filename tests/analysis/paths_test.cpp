@@ -164,8 +164,8 @@ TEST_P(EveryPath, SmallSizesInGroupsOfEverySmallestSize)
 {
     // A group of small sizes walks its samples in steps that depend on its smallest
     // size, with a second window boundary inside a step only where that size is one
-    // less than the step; sizes 4, 8 and 16 that divide the step take their lines at
-    // fixed offsets and do not count. Each list below is one group with another
+    // less than the step; sizes 4, 8 and 16 that divide the step read their lines at
+    // fixed places and do not count. Each list below is one group with another
     // smallest size, or another mix of sizes that divide the step and sizes that do not.
     rng r(31);
     const std::vector<std::vector<uint32_t>> lists = {
@@ -195,8 +195,9 @@ TEST_P(EveryPath, LongSequenceCyclesEveryBuffer)
 TEST_P(EveryPath, FarIndicesWhereTheSumOfSquaresIsNoLongerAWholeNumber)
 {
     // At seven million samples the closed form for the sum of j^2 over a window of 31
-    // samples or more can round, and those small sizes must fall back from the
-    // shortcut they take while it is exact; the smaller sizes here still take it.
+    // samples or more can round: those sizes, small ones and the larger ones fitted at
+    // their window ends alike, must fall back from the shortcut they take while it is
+    // exact, part way along; the smallest sizes here take it throughout.
     rng r(5);
     const auto x = make_input(r, input_kind::noise, 7000000);
     const std::vector<uint32_t> sizes = {7000000, 1000, 64, 61, 32, 31, 17, 8, 4, 3};
