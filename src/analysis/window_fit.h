@@ -31,17 +31,25 @@ static inline squares_form squares_for(uint32_t n, uint64_t end)
 
 // Line through the window [b, b + n) with sums Sy and Siy, in the absolute index;
 // the sums of j and j^2 over the window come from closed forms.
-static inline void fit_line(double Sy, double Siy, uint64_t b, uint32_t n, double *slope, double *intercept)
+// q is squares_for(n, e) for any e >= b + n: where the window's own form would be
+// exact, both forms give the same bits.
+static inline void fit_line(double Sy, double Siy, uint64_t b, uint32_t n, const squares_form &q, double *slope,
+                            double *intercept)
 {
-    const double E = static_cast<double>(b + n - 1);
-    const double B = static_cast<double>(b);
+    // Window bounds are below 2^33: the signed conversion is exact and needs no fix-up.
+    const double E = static_cast<double>(static_cast<int64_t>(b + n - 1));
+    const double B = static_cast<double>(static_cast<int64_t>(b));
     const double M = static_cast<double>(n);
-    const squares_form q = squares_for(n, b + n);
     const double Sii = q.exact ? (M * B + q.c1) * B + q.c2 : (((((2 * E) * E + (2 * B) * B) + (2 * B) * E) + E) - B) * M / 6;
     const double Si = ((B + E) * M) * 0.5;
     const double D = M * Sii - Si * Si;
     *intercept = (Sii * Sy - Si * Siy) / D;
     *slope = (M * Siy - Si * Sy) / D;
+}
+
+static inline void fit_line(double Sy, double Siy, uint64_t b, uint32_t n, double *slope, double *intercept)
+{
+    fit_line(Sy, Siy, b, n, squares_for(n, b + n), slope, intercept);
 }
 
 // Sum of squared residuals of windows of n samples over [0, fitted), one window at a

@@ -195,9 +195,11 @@ TEST_P(EveryPath, LongSequenceCyclesEveryBuffer)
 TEST_P(EveryPath, FarIndicesWhereTheSumOfSquaresIsNoLongerAWholeNumber)
 {
     // At seven million samples the closed form for the sum of j^2 over a window of 31
-    // samples or more can round: those sizes, small ones and the larger ones fitted at
-    // their window ends alike, must fall back from the shortcut they take while it is
-    // exact, part way along; the smallest sizes here take it throughout.
+    // samples or more can round: the small sizes among those fall back from the
+    // shortcut they take while it is exact, part way along, and the larger ones, fitted
+    // at their window ends, take the division form from their first window on, which
+    // must give the shortcut's bits wherever the shortcut would still hold; the
+    // smallest sizes here take the shortcut throughout.
     rng r(5);
     const auto x = make_input(r, input_kind::noise, 7000000);
     const std::vector<uint32_t> sizes = {7000000, 1000, 64, 61, 32, 31, 17, 8, 4, 3};
