@@ -47,16 +47,12 @@ static inline void fit_line(double Sy, double Siy, uint64_t b, uint32_t n, const
     *slope = (M * Siy - Si * Sy) / D;
 }
 
-static inline void fit_line(double Sy, double Siy, uint64_t b, uint32_t n, double *slope, double *intercept)
-{
-    fit_line(Sy, Siy, b, n, squares_for(n, b + n), slope, intercept);
-}
-
 // Sum of squared residuals of windows of n samples over [0, fitted), one window at a
 // time: the plain order, with each window's residuals taken while it is in cache.
 static inline double plain_window_sum(const double *y, uint32_t n, uint64_t fitted)
 {
     double S = 0.0;
+    const squares_form q = squares_for(n, fitted);
     for (uint64_t b = 0; b < fitted; b += n) {
         double Sy = 0.0, Siy = 0.0;
         double jd = static_cast<double>(b); // exact: every index is below 2^32
@@ -65,7 +61,7 @@ static inline double plain_window_sum(const double *y, uint32_t n, uint64_t fitt
             Siy = Siy + jd * y[j];
         }
         double slope, intercept;
-        fit_line(Sy, Siy, b, n, &slope, &intercept);
+        fit_line(Sy, Siy, b, n, q, &slope, &intercept);
         jd = static_cast<double>(b);
         for (uint64_t j = b; j < b + n; ++j, jd += 1.0) {
             const double d = y[j] - (jd * slope + intercept);
