@@ -194,14 +194,25 @@ TEST_P(EveryPath, LongSequenceCyclesEveryBuffer)
 
 TEST_P(EveryPath, FarIndicesWhereTheSumOfSquaresIsNoLongerAWholeNumber)
 {
-    // At seven million samples the closed form for the sum of j^2 over a window of 31
-    // samples or more can round: the small sizes among those fall back from the
-    // shortcut they take while it is exact, part way along, and the larger ones, fitted
-    // at their window ends, take the division form from their first window on, which
-    // must give the shortcut's bits wherever the shortcut would still hold; the
-    // smallest sizes here take the shortcut throughout.
-    rng r(5);
-    const auto x = make_input(r, input_kind::noise, 7000000);
-    const std::vector<uint32_t> sizes = {7000000, 1000, 64, 61, 32, 31, 17, 8, 4, 3};
-    expect_path_matches_plain(GetParam(), x, sizes);
+    // Far enough along, the closed form for the sum of j^2 over a window of n samples
+    // can round (from 6·n·j^2 near 2^53): every window of such a size then takes the
+    // division form, which must give the shortcut's bits wherever the shortcut would
+    // still hold, and where the division form rounds the shortcut must not be taken.
+    struct far_case {
+        uint32_t N;
+        std::vector<uint32_t> sizes;
+        const char *what;
+    };
+    const far_case cases[] = {
+        {7000000, {7000000, 1000, 64, 61, 32, 31, 17, 8, 4, 3},
+         "sizes of 31 and more take the division form, the smaller ones the shortcut"},
+        {9841353, {31, 4},
+         "317463 windows of 31: the last seven are fitted one by one, and on the last "
+         "of them the division form rounds"},
+    };
+    for (const far_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rng r(5);
+        expect_path_matches_plain(GetParam(), make_input(r, input_kind::noise, c.N), c.sizes);
+    }
 }
