@@ -29,22 +29,29 @@ static inline squares_form squares_for(uint32_t n, uint64_t end)
                         static_cast<double>((m - 1) * m * (2 * m - 1) / 6)};
 }
 
-// Line through the window [b, b + n) with sums Sy and Siy, in the absolute index;
-// the sums of j and j^2 over the window come from closed forms.
-// q is squares_for(n, e) for any e >= b + n: where the window's own form would be
+// The line of a window [B, E] of n = M samples with sums Sy and Siy, in the absolute
+// index; the sums of j and j^2 over the window come from closed forms. T is double
+// or a vector of doubles (one window a lane, every lane the same operations).
+// q is squares_for(n, e) for any e >= E + 1: where the window's own form would be
 // exact, both forms give the same bits.
+template <typename T>
+static inline void fit_window(T Sy, T Siy, T B, T E, double M, const squares_form &q, T *slope, T *intercept)
+{
+    const T Sii = q.exact ? (M * B + q.c1) * B + q.c2 : (((((2 * E) * E + (2 * B) * B) + (2 * B) * E) + E) - B) * M / 6;
+    const T Si = ((B + E) * M) * 0.5;
+    const T D = M * Sii - Si * Si;
+    *intercept = (Sii * Sy - Si * Siy) / D;
+    *slope = (M * Siy - Si * Sy) / D;
+}
+
+// fit_window for the window [b, b + n).
 static inline void fit_line(double Sy, double Siy, uint64_t b, uint32_t n, const squares_form &q, double *slope,
                             double *intercept)
 {
     // Window bounds are below 2^33: the signed conversion is exact and needs no fix-up.
     const double E = static_cast<double>(static_cast<int64_t>(b + n - 1));
     const double B = static_cast<double>(static_cast<int64_t>(b));
-    const double M = static_cast<double>(n);
-    const double Sii = q.exact ? (M * B + q.c1) * B + q.c2 : (((((2 * E) * E + (2 * B) * B) + (2 * B) * E) + E) - B) * M / 6;
-    const double Si = ((B + E) * M) * 0.5;
-    const double D = M * Sii - Si * Si;
-    *intercept = (Sii * Sy - Si * Siy) / D;
-    *slope = (M * Siy - Si * Sy) / D;
+    fit_window(Sy, Siy, B, E, static_cast<double>(n), q, slope, intercept);
 }
 
 // Sum of squared residuals of windows of n samples over [0, fitted), one window at a
