@@ -160,18 +160,19 @@ TEST_P(EveryPath, ManySizesInOneGroupAndAcrossGroups)
 INSTANTIATE_TEST_SUITE_P(Fluctuations, EveryPath, ::testing::ValuesIn(all_paths),
                          [](const ::testing::TestParamInfo<fluct_path> &p) { return name_of(p.param); });
 
-TEST_P(EveryPath, SmallSizesInGroupsOfEverySmallestSize)
+TEST_P(EveryPath, SmallSizeGroupsOfEveryMix)
 {
-    // A group of small sizes walks its samples in steps that depend on its smallest
-    // size, with a second window boundary inside a step only where that size is one
-    // less than the step; sizes 4, 8 and 16 that divide the step read their lines at
-    // fixed places and do not count. Each list below is one group with another
-    // smallest size, or another mix of sizes that divide the step and sizes that do not.
+    // A group of small sizes walks its samples in steps of a few vectors; each size
+    // reads its lines by where its windows stand against the step, which for sizes
+    // below the step means several window boundaries in one step, and for sizes that
+    // share a factor with the step only some of those places. Sizes 4, 8 and 16 that
+    // divide the step keep one copy a line and are read by broadcast, ahead of the
+    // others wherever they come in the list. Each list below is one group.
     rng r(31);
     const std::vector<std::vector<uint32_t>> lists = {
         {22, 21, 20, 19, 18, 17, 16, 15}, {23, 17, 16}, {14, 13, 11, 9, 8, 7}, {12, 8},
         {6, 5, 4}, {7, 5, 3}, {3}, {64, 33, 31, 4}, {31, 15, 8, 4}, {16, 8, 4}, {20, 16, 4},
-        {9, 8, 4}, {7, 4}, {5, 4}};
+        {9, 8, 4}, {7, 4}, {5, 4}, {31, 16, 15, 8, 5, 4, 3}};
     for (uint32_t N : {1000u, 4099u}) {
         const auto x = make_input(r, input_kind::noise, N);
         for (const auto &sizes : lists)
