@@ -15,10 +15,11 @@
 // below 2^53: the same bits without the division. This holds for every window of n
 // samples that ends before `end`: the largest intermediate is 6 times the sum, the
 // sum is below n·end^2, and 6·n·end^2 computed in doubles is below 2^53 only if it
-// is so exactly.
+// is so exactly. The sum of j, ((B + E)·n)·0.5, is then exact too (it is below
+// n·end), and so is n·B + n(n-1)/2 evaluated as n·B + c3, with one operation fewer.
 struct squares_form {
     bool exact;
-    double c1, c2;
+    double c1, c2, c3;
 };
 
 static inline squares_form squares_for(uint32_t n, uint64_t end)
@@ -26,7 +27,7 @@ static inline squares_form squares_for(uint32_t n, uint64_t end)
     const double bound = 6.0 * static_cast<double>(n) * static_cast<double>(end) * static_cast<double>(end);
     const uint64_t m = n;
     return squares_form{bound < 0x1p53, static_cast<double>(m * (m - 1)),
-                        static_cast<double>((m - 1) * m * (2 * m - 1) / 6)};
+                        static_cast<double>((m - 1) * m * (2 * m - 1) / 6), static_cast<double>(m * (m - 1) / 2)};
 }
 
 // The line of a window [B, E] of n = M samples with sums Sy and Siy, in the absolute
@@ -38,7 +39,7 @@ template <typename T>
 static inline void fit_window(T Sy, T Siy, T B, T E, double M, const squares_form &q, T *slope, T *intercept)
 {
     const T Sii = q.exact ? (M * B + q.c1) * B + q.c2 : (((((2 * E) * E + (2 * B) * B) + (2 * B) * E) + E) - B) * M / 6;
-    const T Si = ((B + E) * M) * 0.5;
+    const T Si = q.exact ? M * B + q.c3 : ((B + E) * M) * 0.5;
     const T D = M * Sii - Si * Si;
     *intercept = (Sii * Sy - Si * Siy) / D;
     *slope = (M * Siy - Si * Sy) / D;
