@@ -22,7 +22,8 @@
 #define VECTOR_BYTES 32
 #define SUMS_ON_FMA 1
 #define VECTORS 4
-#define TINY_LIMIT 96
+#define TINY_LIMIT 192
+#define TINY_ALWAYS 96
 #define LANE_FILL_FROM 48
 #include "fluct_kernel.inc"
 

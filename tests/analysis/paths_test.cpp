@@ -157,6 +157,19 @@ TEST_P(EveryPath, ManySizesInOneGroupAndAcrossGroups)
     expect_path_matches_plain(GetParam(), x, sizes);
 }
 
+TEST_P(EveryPath, MidSizesEitherSideOfTheirFormsWindowCount)
+{
+    // Sizes from 97 to 192 take the small sizes' form with AVX2 only where they have
+    // at least 128 windows: at this length that holds up to 150 (128 windows) and not
+    // from 151 (127), so both forms meet in one list, beside small and large sizes.
+    rng r(5);
+    const auto x = make_input(r, input_kind::walk, 19237);
+    std::vector<uint32_t> sizes = {3, 4, 17, 64, 96, 1000, 19237};
+    for (uint32_t n = 97; n <= 200; ++n)
+        sizes.push_back(n);
+    expect_path_matches_plain(GetParam(), x, sizes);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fluctuations, EveryPath, ::testing::ValuesIn(all_paths),
                          [](const ::testing::TestParamInfo<fluct_path> &p) { return name_of(p.param); });
 
