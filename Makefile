@@ -13,6 +13,10 @@ BUILD32 ?= build32
 # The plug-in and the package without the test suites, for demo and dist.
 TOOLS_BUILD ?= build-tools
 BENCH_BUILD ?= build-bench
+# The routine and the plain loop timed in turns, median of three: on a shared machine
+# both then see the same load.
+BENCH_ARGS ?= --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true
 DIST ?= dist
 DEMO_PNG ?= $(TOOLS_BUILD)/kelvara_demo.png
 CMAKE_ARGS ?=
@@ -69,8 +73,8 @@ bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKELVARA_BENCH=ON \
 	  -DKELVARA_TESTS=OFF -DKELVARA_OCTAVE=OFF -DKELVARA_STANDIN_HOST=OFF $(CMAKE_ARGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fluct_bench stable_bench
-	$(BENCH_BUILD)/bench/fluct_bench
-	$(BENCH_BUILD)/bench/stable_bench
+	$(BENCH_BUILD)/bench/fluct_bench $(BENCH_ARGS)
+	$(BENCH_BUILD)/bench/stable_bench $(BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD32) $(TOOLS_BUILD) $(BENCH_BUILD) $(DIST)
