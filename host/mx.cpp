@@ -294,7 +294,7 @@ void install_fault_report(session &s)
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_sigaction = on_fault;
-    sa.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    sa.sa_flags = static_cast<int>(SA_SIGINFO | SA_RESETHAND); // unsigned on some targets
     sigemptyset(&sa.sa_mask);
     sigaction(SIGSEGV, &sa, &s.old_segv);
     sigaction(SIGBUS, &sa, &s.old_bus);

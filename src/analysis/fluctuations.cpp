@@ -105,6 +105,8 @@ void detrended_fluctuations_on(fluct_path path, const double *y, uint32_t N, con
         if (path == fluct_path::avx2)
             fluct_kernel_avx2(y, jobs, njobs);
         else
+#else
+        (void)path; // the generic kernel is the only one elsewhere
 #endif
             fluct_kernel_generic(y, jobs, njobs);
     }

@@ -104,9 +104,11 @@ void read_sizes(const mxArray *a, uint32_t K, uint32_t *sizes)
     read_column(a, K, sizes, truncated_size);
 }
 
+// count is the length of a list the gateway read from an array (or of the default
+// sizes), so it fits the host's dimension type, whether that is signed or not.
 mxArray *double_column(uint32_t count, const double *values)
 {
-    mxArray *a = mxCreateDoubleMatrix(count, 1, mxREAL);
+    mxArray *a = mxCreateDoubleMatrix(static_cast<mwSize>(count), 1, mxREAL);
     double *out = mxGetPr(a);
     for (uint32_t k = 0; k < count; ++k)
         out[k] = values[k];
@@ -115,7 +117,7 @@ mxArray *double_column(uint32_t count, const double *values)
 
 mxArray *size_column(uint32_t count, const uint32_t *sizes)
 {
-    mxArray *a = mxCreateDoubleMatrix(count, 1, mxREAL);
+    mxArray *a = mxCreateDoubleMatrix(static_cast<mwSize>(count), 1, mxREAL);
     double *out = mxGetPr(a);
     for (uint32_t k = 0; k < count; ++k)
         out[k] = sizes[k];
