@@ -2,7 +2,8 @@
 # tools/deps.sh check (and where it can, install) the packages it needs.
 #   make demo    build the Octave plug-in and kelvara_dfa, print the alpha of three
 #                generated signals and write their log-log plot as a PNG
-#   make test    build the 64-bit and 32-bit trees and run every test suite
+#   make test    build the 64-bit, 32-bit and 64-bit Arm trees and run every test
+#                suite (the Arm one under qemu-user)
 #   make dist    write the Octave package $(DIST)/kelvara-<version>.tar.gz
 #   make bench   build and run the benchmarks (Google Benchmark)
 #   make build   configure and build the 64-bit tree only
@@ -10,6 +11,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 BUILD32 ?= build32
+BUILD_ARM ?= build-aarch64
 # The plug-in and the package without the test suites, for demo and dist.
 TOOLS_BUILD ?= build-tools
 BENCH_BUILD ?= build-bench
@@ -25,7 +27,7 @@ VERSION := $(shell sed -n 's/^project.kelvara VERSION \([0-9.]*\).*/\1/p' CMakeL
 TARBALL := kelvara-$(VERSION).tar.gz
 OCTAVE_CLI := octave-cli --no-gui --norc --no-history --quiet
 
-.PHONY: all build build32 test test64 test32 demo dist bench tools-tree clean
+.PHONY: all build build32 buildarm test test64 test32 testarm demo dist bench tools-tree clean
 
 all: build
 
@@ -38,16 +40,25 @@ build32:
 	cmake -S . -B $(BUILD32) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake $(CMAKE_ARGS)
 	cmake --build $(BUILD32) -j $(JOBS)
 
+# Cross-built with clang for aarch64; CTest runs its programs under qemu-aarch64.
+buildarm:
+	cmake -S . -B $(BUILD_ARM) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/linux-aarch64.cmake $(CMAKE_ARGS)
+	cmake --build $(BUILD_ARM) -j $(JOBS)
+
 test:
 	$(DEPS) test
 	$(MAKE) --no-print-directory test64
 	$(MAKE) --no-print-directory test32
+	$(MAKE) --no-print-directory testarm
 
 test64: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test32: build32
 	ctest --test-dir $(BUILD32) --output-on-failure -j $(JOBS)
+
+testarm: buildarm
+	ctest --test-dir $(BUILD_ARM) --output-on-failure -j $(JOBS)
 
 tools-tree:
 	cmake -S . -B $(TOOLS_BUILD) -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF \
@@ -77,4 +88,4 @@ bench:
 	$(BENCH_BUILD)/bench/stable_bench $(BENCH_ARGS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD32) $(TOOLS_BUILD) $(BENCH_BUILD) $(DIST)
+	rm -rf $(BUILD) $(BUILD32) $(BUILD_ARM) $(TOOLS_BUILD) $(BENCH_BUILD) $(DIST)

@@ -3,7 +3,7 @@
 #   tools/deps.sh build   configure and build with CMake
 #   tools/deps.sh dist    write the Octave package tarball (make dist)
 #   tools/deps.sh demo    build the plug-in and run the demo, which plots without a display
-#   tools/deps.sh test    build everything, 64-bit and 32-bit, and run every test suite
+#   tools/deps.sh test    build everything (64-bit, 32-bit, 64-bit Arm) and run every test suite
 #   tools/deps.sh bench   build the Google Benchmark programs
 # Missing packages are installed with apt-get when that can be done here (as root,
 # or through sudo without a password), and the script says which; otherwise it
@@ -12,6 +12,9 @@
 set -euo pipefail
 
 build=(cmake g++ make)
+# The 64-bit Arm tree: clang with Debian's arm64 cross libraries and linker (the
+# GCC cross compiler conflicts with g++-multilib), its tests run under qemu-user.
+arm=(clang libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross binutils-aarch64-linux-gnu qemu-user)
 # Octave runs the plug-in; mkoctfile (liboctave-dev) builds it. Octave draws
 # with the FreeSans font and, in octave-cli, through gnuplot (its cairo terminal
 # writes PNG without a display).
@@ -20,7 +23,7 @@ octave=(octave liboctave-dev 'gnuplot-nox|gnuplot|gnuplot-qt|gnuplot-x11' fonts-
 case "${1:-}" in
   build|dist) wanted=("${build[@]}") ;;
   demo)  wanted=("${build[@]}" "${octave[@]}") ;;
-  test)  wanted=("${build[@]}" googletest libgtest-dev g++-multilib "${octave[@]}") ;;
+  test)  wanted=("${build[@]}" googletest libgtest-dev g++-multilib "${arm[@]}" "${octave[@]}") ;;
   bench) wanted=("${build[@]}" libbenchmark-dev) ;;
   *) echo "usage: tools/deps.sh build|dist|demo|test|bench" >&2; exit 2 ;;
 esac
