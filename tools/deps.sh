@@ -14,7 +14,9 @@ set -euo pipefail
 build=(cmake g++ make)
 # The 64-bit Arm tree: clang with Debian's arm64 cross libraries and linker (the
 # GCC cross compiler conflicts with g++-multilib), its tests run under qemu-user.
-arm=(clang libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross binutils-aarch64-linux-gnu qemu-user)
+arm=(clang libc6-dev-arm64-cross
+     'libstdc++-12-dev-arm64-cross|libstdc++-13-dev-arm64-cross|libstdc++-14-dev-arm64-cross'
+     binutils-aarch64-linux-gnu qemu-user)
 # Octave runs the plug-in; mkoctfile (liboctave-dev) builds it. Octave draws
 # with the FreeSans font and, in octave-cli, through gnuplot (its cairo terminal
 # writes PNG without a display).
