@@ -6,6 +6,7 @@
 // flags or word size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // y[i] = x[0] + x[1] + ... + x[i], summed left to right in double.
@@ -32,5 +33,22 @@ void default_intervals(uint32_t N, uint32_t count, uint32_t *sizes);
 //   t[j] = j * slope + intercept for the window's samples, t[j] = y[j] in the tail
 // then S = 0.0; for j = 0..N-1: d = y[j] - t[j]; S = S + d * d; and
 // flucts[k] = sqrt(S / N). Sizes are independent; a NaN result may carry any payload.
+// Takes its working memory from the C++ standard allocator (std::bad_alloc when it
+// cannot be had).
 void detrended_fluctuations(const double *y, uint32_t N, const uint32_t *sizes, double *flucts,
                             uint32_t count);
+
+// The same routine for callers that provide the memory, such as a host gateway whose
+// blocks come from the host's allocator. In order:
+//   block = fluct_plan_bytes(count) bytes, aligned for any scalar type;
+//   plan = plan_fluctuations(N, sizes, count, block): the plan of the call, in block;
+//   workspace = fluct_workspace_bytes(plan) bytes, zero-filled (0 bytes is valid);
+//   run_fluctuations(plan, y, flucts, workspace): writes flucts[0..count-1];
+// then both blocks may be released. The plan reads `sizes` again when it runs. Both
+// sizes are small beside the profile: tens of bytes per size in the list, and a fixed
+// bound for the workspace (a few hundred KiB at most) whatever N and the sizes are.
+struct fluct_plan;
+size_t fluct_plan_bytes(uint32_t count);
+fluct_plan *plan_fluctuations(uint32_t N, const uint32_t *sizes, uint32_t count, void *block);
+size_t fluct_workspace_bytes(const fluct_plan *plan);
+void run_fluctuations(fluct_plan *plan, const double *y, double *flucts, void *workspace);

@@ -1,13 +1,18 @@
 // The fluctuation kernel for x86 processors with AVX2 and FMA (four doubles a
 // vector), chosen at run time. Both are enabled for the functions of this file only.
 // Contraction stays off, so every product is rounded apart; the kernel's one use of
-// FMA is some of its sums, as a·1 + b (see add_on_fma), which round like a + b.
+// FMA is some of its sums, as a·1 + b (see simd4::add), which round like a + b.
 #if defined(__x86_64__) || defined(__i386__)
 
-// Everything this file includes comes first, compiled for the baseline.
+// Everything this file includes comes first, compiled for the baseline (the vector
+// primitives compile their four-lane set for AVX2 themselves).
 #include "exact_fp.h"
-#include "fluct_kernel.h"
-#include "scratch.h"
+
+#include "kernel/kernels.h"
+#include "kernel/simd.h"
+#include "kernel/targets.h"
+#include "window_fit.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -18,14 +23,17 @@
 #pragma GCC target("avx2,fma")
 #endif
 
-#define KERNEL_NAME fluct_kernel_avx2
-#define VECTOR_BYTES 32
-#define SUMS_ON_FMA 1
-#define VECTORS 4
-#define TINY_LIMIT 192
-#define TINY_ALWAYS 96
-#define LANE_FILL_FROM 48
-#include "fluct_kernel.inc"
+namespace {
+constexpr target_traits TARGET = AVX2_TARGET;
+using simd = simd_of<TARGET.lanes>::type;
+} // namespace
+
+#include "run_plan.inc"
+
+void run_plan_avx2(const fluct_plan &plan, const double *y, unsigned char *workspace)
+{
+    run_plan_here(plan, y, workspace);
+}
 
 #if defined(__clang__)
 #pragma clang attribute pop
