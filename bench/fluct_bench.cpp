@@ -2,14 +2,15 @@
 // run: ns per (sample x size) for each, and the speed-up of each path over the plain
 // loop on the same input, printed as a table at the end.
 #include "dfa.h"
+#include "exact_fluctuations.h"
 #include "fluct_paths.h"
 #include "plain_dfa.h"
+#include "signals.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,7 @@ std::vector<uint32_t> size_list(list_kind kind, uint32_t N)
 {
     std::vector<uint32_t> sizes;
     if (kind == DEFAULT_SIZES) {
-        sizes.resize(default_interval_count(N));
-        default_intervals(N, static_cast<uint32_t>(sizes.size()), sizes.data());
+        sizes = default_sizes(N);
     } else { // from 4, growing by 15% (at least one sample), up to N / 4
         for (uint32_t n = 4; n <= N / 4;) {
             sizes.push_back(n);
@@ -37,16 +37,11 @@ std::vector<uint32_t> size_list(list_kind kind, uint32_t N)
     return sizes;
 }
 
-// A random walk: the profile of its profile is what the routine sees.
+// The profile of a random walk: what the routine sees.
 std::vector<double> profile_of_walk(uint32_t N)
 {
-    std::mt19937_64 engine(42);
-    std::vector<double> x(N), y(N);
-    double walk = 0.0;
-    for (auto &v : x) {
-        walk += static_cast<double>(engine() >> 11) * 0x1p-53 - 0.5;
-        v = walk;
-    }
+    const std::vector<double> x = random_walk(N, 42);
+    std::vector<double> y(N);
     cumulative_profile(N, x.data(), y.data());
     return y;
 }

@@ -5,33 +5,26 @@
 // from x, so the exact ones include their running-sum profile. BM_core is the exact
 // core as shipped (vector lanes), for reference.
 #include "dfa.h"
+#include "exact_fluctuations.h"
 #include "plain_dfa.h"
+#include "signals.h"
 #include "stable_dfa.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace {
 
-std::vector<double> noise(uint32_t N)
-{
-    std::mt19937_64 rng(20240601);
-    std::vector<double> x(N);
-    for (auto &v : x)
-        v = static_cast<double>(rng() >> 11) * 0x1p-53 - 0.5;
-    return x;
-}
+// Every side times the same white noise.
+constexpr uint64_t noise_seed = 20240601;
 
 std::vector<uint32_t> sizes_for(const benchmark::State &state, uint32_t N)
 {
     if (state.range(1) > 0)
         return {static_cast<uint32_t>(state.range(1))};
-    std::vector<uint32_t> sizes(default_interval_count(N));
-    default_intervals(N, static_cast<uint32_t>(sizes.size()), sizes.data());
-    return sizes;
+    return default_sizes(N);
 }
 
 void set_counters(benchmark::State &state, uint32_t N, size_t nsizes)
@@ -45,7 +38,7 @@ template <void (*fluctuations)(const double *, uint32_t, const uint32_t *, doubl
 void exact_from_x(benchmark::State &state)
 {
     const auto N = static_cast<uint32_t>(state.range(0));
-    const std::vector<double> x = noise(N);
+    const std::vector<double> x = uniform_noise(N, noise_seed);
     const std::vector<uint32_t> sizes = sizes_for(state, N);
     std::vector<double> y(N), flucts(sizes.size());
     for (auto _ : state) {
@@ -62,7 +55,7 @@ void BM_core(benchmark::State &state) { exact_from_x<detrended_fluctuations>(sta
 void BM_stable(benchmark::State &state)
 {
     const auto N = static_cast<uint32_t>(state.range(0));
-    const std::vector<double> x = noise(N);
+    const std::vector<double> x = uniform_noise(N, noise_seed);
     const std::vector<uint32_t> sizes = sizes_for(state, N);
     std::vector<double> flucts(sizes.size());
     for (auto _ : state) {

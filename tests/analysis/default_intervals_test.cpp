@@ -1,5 +1,6 @@
 #include "dfa.h"
 #include "default_sizes_table.h"
+#include "exact_fluctuations.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +8,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint32_t> defaults_for(uint32_t N)
-{
-    std::vector<uint32_t> sizes(default_interval_count(N));
-    default_intervals(N, static_cast<uint32_t>(sizes.size()), sizes.data());
-    return sizes;
-}
 
 // N / 2^i rounded half up, in integers: floor((N + 2^(i-1)) / 2^i).
 uint32_t rounded_quotient(uint32_t N, uint32_t i)
@@ -37,9 +31,9 @@ std::vector<uint32_t> halving_series(uint32_t N)
 TEST(DefaultIntervals, Table)
 {
     for (uint32_t N : {0u, 1u, 2u})
-        EXPECT_TRUE(defaults_for(N).empty()) << "N = " << N;
+        EXPECT_TRUE(default_sizes(N).empty()) << "N = " << N;
     for (const auto &c : default_sizes_table())
-        EXPECT_EQ(c.sizes, defaults_for(c.N)) << "N = " << c.N;
+        EXPECT_EQ(c.sizes, default_sizes(c.N)) << "N = " << c.N;
 }
 
 TEST(DefaultIntervals, LargestLengths)
@@ -54,7 +48,7 @@ TEST(DefaultIntervals, LargestLengths)
         {4294967295u, 31, {4294967295u, 2147483648u, 1073741824u}, {16, 8, 4}},
     };
     for (const auto &c : cases) {
-        const auto sizes = defaults_for(c.N);
+        const auto sizes = default_sizes(c.N);
         ASSERT_EQ(c.count, sizes.size()) << "N = " << c.N;
         EXPECT_EQ(c.head, std::vector<uint32_t>(sizes.begin(), sizes.begin() + 3)) << "N = " << c.N;
         EXPECT_EQ(c.tail, std::vector<uint32_t>(sizes.end() - 3, sizes.end())) << "N = " << c.N;
@@ -71,9 +65,9 @@ TEST(DefaultIntervals, PowersOfTwo)
         std::vector<uint32_t> expected;
         for (uint32_t i = 0; i + 1 < k; ++i)
             expected.push_back(N >> i);
-        EXPECT_EQ(expected, defaults_for(N)) << "N = 2^" << k;
+        EXPECT_EQ(expected, default_sizes(N)) << "N = 2^" << k;
     }
-    EXPECT_TRUE(defaults_for(2).empty());
+    EXPECT_TRUE(default_sizes(2).empty());
 }
 
 TEST(DefaultIntervals, AgreesWithHalvingSeriesNearEveryBoundary)
@@ -89,7 +83,7 @@ TEST(DefaultIntervals, AgreesWithHalvingSeriesNearEveryBoundary)
                 if (static_cast<int64_t>(edge) + d >= 0 && static_cast<int64_t>(edge) + d <= int64_t{UINT32_MAX})
                     lengths.push_back(static_cast<uint32_t>(static_cast<int64_t>(edge) + d));
     for (uint32_t N : lengths) {
-        const auto sizes = defaults_for(N);
+        const auto sizes = default_sizes(N);
         ASSERT_EQ(halving_series(N), sizes) << "N = " << N;
         if (!sizes.empty()) {
             EXPECT_EQ(N, sizes.front());

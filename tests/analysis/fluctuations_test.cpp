@@ -1,6 +1,8 @@
 #include "bits.h"
 #include "dfa.h"
 #include "exact_fluctuations.h"
+#include "exact_results_table.h"
+#include "signals.h"
 #include "windows.h"
 
 #include <cmath>
@@ -9,66 +11,22 @@
 
 namespace {
 
-std::vector<double> ramp(uint32_t N)
-{
-    std::vector<double> x(N);
-    for (uint32_t i = 0; i < N; ++i)
-        x[i] = i + 1.0;
-    return x;
-}
-
-std::vector<double> alternating(uint32_t N)
-{
-    std::vector<double> x(N);
-    for (uint32_t i = 0; i < N; ++i)
-        x[i] = i % 2 == 0 ? 1.0 : -1.0;
-    return x;
-}
-
-void expect_same(const std::vector<double> &expected, const std::vector<double> &actual)
-{
-    ASSERT_EQ(expected.size(), actual.size());
-    for (size_t k = 0; k < expected.size(); ++k)
-        EXPECT_SAME_DOUBLE(expected[k], actual[k]) << "size index " << k;
-}
-
 constexpr double quiet_nan = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
 TEST(Fluctuations, ExactResults)
 {
-    const struct {
-        const char *what;
-        std::vector<double> x;
-        std::vector<uint32_t> sizes;
-        std::vector<double> flucts;
-    } cases[] = {
-        {"ramp 10", ramp(10), {10, 5, 3}, {0x1.d10c0e60be308p+1, 0x1.ac5eb3f7ab2f8p-1, 0x1.c9f25c5bfedd1p-3}},
-        {"ramp 10, tail of two", ramp(10), {4}, {0x1.c9f25c5bfedd9p-2}},
-        {"alternating 10", alternating(10), {10, 5, 3}, {0x1.f82ec882c0f9bp-2, 0x1.f5a7cecdb684bp-2, 0x1.c9f25c5bfedd9p-2}},
-        {"alternating 10, size 4", alternating(10), {4}, {0x1.999999999999ap-2}},
-        {"ones", std::vector<double>(10, 1.0), {10, 5, 3}, {0.0, 0.0, 0.0}},
-        {"tenths: rounding of the running sum", std::vector<double>(10, 0.1), {10, 5, 3},
-         {0x1.235bb2ea68a59p-53, 0x1.9c2abda8a4958p-50, 0x1.36cd07d763193p-49}},
-        {"1 2 3", {1, 2, 3}, {3}, {0x1.e2b7dddfefa6bp-3}},
-        {"1 -1 1", {1, -1, 1}, {3}, {0x1.e2b7dddfefa66p-2}},
-        {"ramp 7, tail of one, repeat", ramp(7), {7, 3, 3}, {0x1.bb67ae8584caap+0, 0x1.bee9056fb9c3bp-3, 0x1.bee9056fb9c3bp-3}},
-        {"3 1 4 1", {3, 1, 4, 1}, {4}, {0x1.5775c544ff263p-1}},
-        // Flat fits with residuals 1/3, 2/3, 1/3 in two windows; the tail sample counts in
-        // the divisor 7: sqrt(4/21), correctly rounded.
-        {"alternating 7, divisor counts the tail", alternating(7), {3}, {0x1.bee9056fb9c39p-2}},
-    };
-    for (const auto &c : cases) {
+    for (const exact_results_case &c : exact_results_table()) {
         SCOPED_TRACE(c.what);
-        expect_same(c.flucts, fluctuations_of(c.x, c.sizes));
+        EXPECT_TRUE(same_doubles(c.flucts, fluctuations_of(c.x, c.sizes)));
     }
 }
 
 TEST(Fluctuations, ZerosGivePositiveZero)
 {
-    expect_same({0.0, 0.0, 0.0, 0.0}, fluctuations_of(std::vector<double>(64, 0.0), {64, 17, 5, 3}));
-    expect_same({0.0, 0.0}, fluctuations_of(std::vector<double>(9, -0.0), {9, 3}));
+    EXPECT_TRUE(same_doubles({0.0, 0.0, 0.0, 0.0}, fluctuations_of(std::vector<double>(64, 0.0), {64, 17, 5, 3})));
+    EXPECT_TRUE(same_doubles({0.0, 0.0}, fluctuations_of(std::vector<double>(9, -0.0), {9, 3})));
 }
 
 TEST(Fluctuations, NonFiniteInputMakesEverySizeNaN)

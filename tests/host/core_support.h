@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bits.h"
+#include "signals.h"
 #include "standin.h"
 
 #include <gtest/gtest.h>
@@ -101,40 +102,5 @@ inline ::testing::AssertionResult data_read_only_when_known(const call_result &r
 // Sizes and fluctuation values of a normal return.
 inline std::vector<double> sizes_of(const call_result &r) { return r.values(0); }
 inline std::vector<double> flucts_of(const call_result &r) { return r.values(1); }
-
-inline void expect_same_values(const std::vector<double> &expected, const std::vector<double> &actual)
-{
-    ASSERT_EQ(expected.size(), actual.size());
-    for (size_t k = 0; k < expected.size(); ++k)
-        EXPECT_SAME_DOUBLE(expected[k], actual[k]) << "element " << k;
-}
-
-inline std::vector<double> ramp(size_t N)
-{
-    std::vector<double> x(N);
-    for (size_t i = 0; i < N; ++i)
-        x[i] = static_cast<double>(i + 1);
-    return x;
-}
-
-inline std::vector<double> alternating(size_t N)
-{
-    std::vector<double> x(N);
-    for (size_t i = 0; i < N; ++i)
-        x[i] = i % 2 == 0 ? 1.0 : -1.0;
-    return x;
-}
-
-// A sequence with no structure to speak of, the same on every platform.
-inline std::vector<double> wobble(size_t N)
-{
-    std::vector<double> x(N);
-    uint32_t s = 12345;
-    for (size_t i = 0; i < N; ++i) {
-        s = s * 1103515245u + 12345u;
-        x[i] = static_cast<double>(s >> 8) / 16777216.0 - 0.5;
-    }
-    return x;
-}
 
 } // namespace core_test

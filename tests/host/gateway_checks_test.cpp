@@ -228,7 +228,7 @@ TEST(GatewayChecks, SizesThatPassAfterTruncation)
         SCOPED_TRACE(c.what);
         const call_result r = call2({x10(), column(c.given)});
         ASSERT_TRUE(returned_cleanly(r));
-        expect_same_values(c.used, sizes_of(r));
+        EXPECT_TRUE(same_doubles(c.used, sizes_of(r)));
         EXPECT_EQ(c.given.size(), flucts_of(r).size());
         EXPECT_TRUE(data_read_only_when_known(r));
     }

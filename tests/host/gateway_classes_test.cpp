@@ -50,10 +50,10 @@ void expect_sizes_read_as(const std::vector<double> &used, const call_result &r)
         return;
     }
     ASSERT_TRUE(returned_cleanly(r));
-    expect_same_values(used, sizes_of(r));
+    EXPECT_TRUE(same_doubles(used, sizes_of(r)));
     const call_result as_double = call2({column(ramp(10)), column(used)});
     ASSERT_TRUE(returned_cleanly(as_double));
-    expect_same_values(flucts_of(as_double), flucts_of(r));
+    EXPECT_TRUE(same_doubles(flucts_of(as_double), flucts_of(r)));
 }
 
 } // namespace
@@ -65,8 +65,8 @@ TEST(GatewayClasses, IntervalsOfEveryNumericClassAreReadByValue)
         const call_result r = call2({column(ramp(10)), full(cls, 3, 1, {10, 5, 3})});
         ASSERT_TRUE(returned_cleanly(r));
         EXPECT_TRUE(data_read_only_when_known(r));
-        expect_same_values({10, 5, 3}, sizes_of(r));
-        expect_same_values(ramp10_flucts, flucts_of(r));
+        EXPECT_TRUE(same_doubles({10, 5, 3}, sizes_of(r)));
+        EXPECT_TRUE(same_doubles(ramp10_flucts, flucts_of(r)));
     }
 }
 
@@ -134,9 +134,9 @@ TEST(GatewayClasses, SparseSequenceGivesTheBitsOfItsFullEquivalent)
         std::vector<double> x;
         bool keep_zeros;
     } cases[] = {
-        {"every sample nonzero", wobble(50), false},
-        {"every third sample zero", with_zeros(wobble(50)), false},
-        {"zeros stored explicitly", with_zeros(wobble(50)), true},
+        {"every sample nonzero", uniform_noise(50, 1), false},
+        {"every third sample zero", with_zeros(uniform_noise(50, 1)), false},
+        {"zeros stored explicitly", with_zeros(uniform_noise(50, 1)), true},
         {"ramp 10", ramp(10), false},
         {"all zeros, nothing stored", std::vector<double>(12, 0.0), false},
         {"one sample", {4.0}, false},
@@ -150,8 +150,8 @@ TEST(GatewayClasses, SparseSequenceGivesTheBitsOfItsFullEquivalent)
         ASSERT_TRUE(returned_cleanly(from_sparse));
         ASSERT_TRUE(returned_cleanly(from_full));
         EXPECT_TRUE(data_read_only_when_known(from_sparse));
-        expect_same_values(sizes_of(from_full), sizes_of(from_sparse));
-        expect_same_values(flucts_of(from_full), flucts_of(from_sparse));
+        EXPECT_TRUE(same_doubles(sizes_of(from_full), sizes_of(from_sparse)));
+        EXPECT_TRUE(same_doubles(flucts_of(from_full), flucts_of(from_sparse)));
 
         if (c.x.size() >= 3) {
             const array sizes = column({static_cast<double>(c.x.size()), 3, 3});
@@ -159,11 +159,11 @@ TEST(GatewayClasses, SparseSequenceGivesTheBitsOfItsFullEquivalent)
             const call_result given_full = call2({column(c.x), sizes});
             ASSERT_TRUE(returned_cleanly(given_sparse));
             ASSERT_TRUE(returned_cleanly(given_full));
-            expect_same_values(flucts_of(given_full), flucts_of(given_sparse));
+            EXPECT_TRUE(same_doubles(flucts_of(given_full), flucts_of(given_sparse)));
 
             const call_result both_sparse = call2({sx, sparse_column({static_cast<double>(c.x.size()), 3, 3})});
             ASSERT_TRUE(returned_cleanly(both_sparse));
-            expect_same_values(flucts_of(given_full), flucts_of(both_sparse));
+            EXPECT_TRUE(same_doubles(flucts_of(given_full), flucts_of(both_sparse)));
         }
     }
 }

@@ -65,7 +65,7 @@ TEST(GatewayMemory, WorkingArraysReleasedInOrderOnSuccess)
         working_arrays w;
     } cases[] = {
         {"default sizes, N = 10", {column(ramp(10))}, {10, 3}},
-        {"default sizes, N = 1000", {column(wobble(1000))}, {1000, 9}},
+        {"default sizes, N = 1000", {column(uniform_noise(1000, 2))}, {1000, 9}},
         {"given sizes", {column(ramp(10)), column({3, 10.7})}, {10, 2}},
         {"given sizes of a narrower class", {column(ramp(10)), full(mxINT8_CLASS, 4, 1, {3, 4, 5, 6})}, {10, 4}},
         {"sparse x and sparse sizes",
@@ -115,7 +115,7 @@ std::vector<double> long_size_list(size_t N, size_t count)
 TEST(GatewayMemory, PeakWorkingMemoryIsTheProfileAndASmallConstant)
 {
     for (size_t N : {size_t{1000}, size_t{100000}, size_t{1000000}}) {
-        const std::vector<double> x = wobble(N);
+        const std::vector<double> x = uniform_noise(N, 3);
         const struct {
             std::string what;
             std::vector<double> sizes;  // empty: default sizes
@@ -179,7 +179,7 @@ TEST(GatewayMemory, CallsAreSelfContained)
     // A call in between, of another shape and with default sizes, changes nothing in a
     // repeated call on the same argument arrays: no state survives a call, and the
     // arguments (read-only to the plug-in) still hold what they held.
-    const array x = column(wobble(64)), sizes = column({64, 16, 4});
+    const array x = column(uniform_noise(64, 4)), sizes = column({64, 16, 4});
     const call_result first = call2({x, sizes});
     ASSERT_TRUE(returned_cleanly(first));
     const call_result other = call2({column(ramp(1000))});
@@ -191,6 +191,6 @@ TEST(GatewayMemory, CallsAreSelfContained)
         EXPECT_EQ(first.memory.events[k].block, again.memory.events[k].block);
         EXPECT_EQ(first.memory.events[k].bytes, again.memory.events[k].bytes);
     }
-    expect_same_values(sizes_of(first), sizes_of(again));
-    expect_same_values(flucts_of(first), flucts_of(again));
+    EXPECT_TRUE(same_doubles(sizes_of(first), sizes_of(again)));
+    EXPECT_TRUE(same_doubles(flucts_of(first), flucts_of(again)));
 }

@@ -1,5 +1,6 @@
 ## Installs an Octave package tarball into a scratch folder, loads it, and runs test
-## files against the installed package, with nothing of the build tree on the path:
+## files against the installed package, with nothing of the build tree on the path
+## (only the shared test helpers of support/ beside this script):
 ##   octave-cli --no-gui --norc --no-history run_installed_package.m \
 ##     <package.tar.gz> <test file>...
 ## The install prefix and both lists of installed packages live in the scratch
@@ -12,6 +13,7 @@ if (numel (args) < 2)
 endif
 tarball = make_absolute_filename (args{1});
 test_files = cellfun (@make_absolute_filename, args(2:end), "uniformoutput", false);
+addpath (fullfile (fileparts (mfilename ("fullpath")), "support"));
 
 scratch = tempname ();
 mkdir (scratch);

@@ -47,32 +47,16 @@
 %!  endfor
 %!endfunction
 
-## Asserts that v is a full real double column whose elements have exactly the
-## IEEE bit patterns in `hex` (a cell of 16-digit hex strings).
+## Asserts that v is the column of doubles whose IEEE bit patterns are `hex` (a cell
+## of 16-digit hex strings): written out for hand-worked results.
 %!function assert_bits (v, hex, what)
-%!  assert (isa (v, "double") && isreal (v) && ! issparse (v),
-%!          "%s: not a full real double array", what);
-%!  assert (isequal (size (v), [numel(hex), 1]), "%s: size %s, expected %dx1",
-%!          what, mat2str (size (v)), numel (hex));
-%!  for k = 1:numel (hex)
-%!    if (! strcmp (num2hex (v(k)), hex{k}))
-%!      error ("%s: element %d is %s (%.17g), expected %s", what, k,
-%!             num2hex (v(k)), v(k), hex{k});
-%!    endif
-%!  endfor
+%!  assert_same_bits (v, reshape (hex2num (hex), [], 1), what);
 %!endfunction
 
-## The IEEE bit patterns of the elements of v, as a cell of the same shape.
+## The IEEE bit patterns of the elements of v, as a cell of the same shape: a copy
+## that no write into v's data can change.
 %!function hex = hex_of (v)
 %!  hex = arrayfun (@num2hex, v, "UniformOutput", false);
-%!endfunction
-
-## Asserts that a and b are the same doubles, bit for bit (NaN and -0 included).
-%!function assert_same_bits (a, b, what)
-%!  assert (isequal (size (a), size (b)), "%s: sizes %s and %s", what,
-%!          mat2str (size (a)), mat2str (size (b)));
-%!  assert (isequal (hex_of (a), hex_of (b)), "%s: bits differ: %s against %s",
-%!          what, strjoin (hex_of (a(:)'), " "), strjoin (hex_of (b(:)'), " "));
 %!endfunction
 
 %!shared x10, x100
@@ -203,7 +187,7 @@
 %!   sizes_before = hex_of (sizes);
 %!   what = sprintf ("row %d", i);
 %!   [intervals, flucts] = kelvara_core (x, sizes);
-%!   assert_bits (intervals, hex_of (sizes), [what " intervals"]);
+%!   assert_same_bits (intervals, sizes, [what " intervals"]);
 %!   assert_bits (flucts, hex, [what " flucts"]);
 %!   assert (isequal (hex_of (x), x_before), "%s: x changed", what);
 %!   assert (isequal (hex_of (sizes), sizes_before), "%s: intervals changed", what);
@@ -226,13 +210,13 @@
 %!   x = sin ((1:N)');
 %!   what = sprintf ("N = %d", N);
 %!   [intervals, flucts] = kelvara_core (x);
-%!   assert_bits (intervals, hex_of (want), [what " intervals"]);
+%!   assert_same_bits (intervals, want, [what " intervals"]);
 %!   if (isempty (want))
 %!     assert_bits (flucts, {}, [what " flucts"]);
 %!   else
 %!     ## The last size once more, as at least two must be given.
 %!     [~, given] = kelvara_core (x, [want; want(end)]);
-%!     assert_bits (flucts, hex_of (given(1:end-1)), [what ": default against given sizes"]);
+%!     assert_same_bits (flucts, given(1:end-1), [what ": default against given sizes"]);
 %!   endif
 %! endfor
 
@@ -241,12 +225,12 @@
 %!test
 %! [intervals, flucts] = kelvara_core (x10, [3; 10.7; 3.9; 10.5]);
 %! [~, whole] = kelvara_core (x10, [3; 10; 3; 10]);
-%! assert_bits (intervals, hex_of ([3; 10; 3; 10]), "truncated intervals");
+%! assert_same_bits (intervals, [3; 10; 3; 10], "truncated intervals");
 %! assert_same_bits (flucts, whole, "truncated sizes against whole ones");
 %! [i48, f48] = kelvara_core (x100, [4; 8]);
 %! [i84, f84] = kelvara_core (x100, [8; 4]);
-%! assert_bits (i48, hex_of ([4; 8]), "sizes 4, 8");
-%! assert_bits (i84, hex_of ([8; 4]), "sizes 8, 4");
+%! assert_same_bits (i48, [4; 8], "sizes 4, 8");
+%! assert_same_bits (i84, [8; 4], "sizes 8, 4");
 %! assert_same_bits (f84, flipud (f48), "8, 4 against 4, 8");
 %! assert (f48(1) != f48(2));
 %! [~, f] = kelvara_core (x100, [8; 4; 8; 4; 4]);
@@ -261,11 +245,11 @@
 %!            "int64", "uint64"};
 %! for c = classes
 %!   [intervals, flucts] = kelvara_core (x10, cast (sizes, c{1}));
-%!   assert_bits (intervals, hex_of (sizes), [c{1} " intervals"]);
+%!   assert_same_bits (intervals, sizes, [c{1} " intervals"]);
 %!   assert_same_bits (flucts, want, [c{1} " flucts"]);
 %! endfor
 %! [intervals, flucts] = kelvara_core (x10, single ([10.7; 5.5; 3.25]));
-%! assert_bits (intervals, hex_of (sizes), "truncated single intervals");
+%! assert_same_bits (intervals, sizes, "truncated single intervals");
 %! assert_same_bits (flucts, want, "truncated single flucts");
 
 ## Sparse storage is read by value, as its full equivalent, for x and intervals.
@@ -274,11 +258,11 @@
 %! for sizes = {[12; 6; 4; 3], [3; 5]}
 %!   [i_full, f_full] = kelvara_core (x, sizes{1});
 %!   [i_sparse, f_sparse] = kelvara_core (sparse (x), sizes{1});
-%!   assert_bits (i_sparse, hex_of (i_full), "sparse x: intervals");
-%!   assert_bits (f_sparse, hex_of (f_full), "sparse x: flucts");
+%!   assert_same_bits (i_sparse, i_full, "sparse x: intervals");
+%!   assert_same_bits (f_sparse, f_full, "sparse x: flucts");
 %!   [i_both, f_both] = kelvara_core (sparse (x), sparse (sizes{1}));
-%!   assert_bits (i_both, hex_of (i_full), "sparse x and intervals: intervals");
-%!   assert_bits (f_both, hex_of (f_full), "sparse x and intervals: flucts");
+%!   assert_same_bits (i_both, i_full, "sparse x and intervals: intervals");
+%!   assert_same_bits (f_both, f_full, "sparse x and intervals: flucts");
 %! endfor
 %! [~, f_default] = kelvara_core (sparse (x));
 %! [~, f_full] = kelvara_core (x);

@@ -15,17 +15,6 @@
 %!  x = randn (N, 1);
 %!endfunction
 
-%!function assert_same_bits (got, want, what)
-%!  assert (isa (got, "double") && isreal (got) && ! issparse (got), "%s: not a real double array", what);
-%!  assert (isequal (size (got), size (want)), "%s: size %s, expected %s", what,
-%!          mat2str (size (got)), mat2str (size (want)));
-%!  k = find (typecast (got(:), "uint64") != typecast (want(:), "uint64"), 1);
-%!  if (! isempty (k))
-%!    error ("%s: element %d is %s, kelvara_core gives %s", what, k,
-%!           num2hex (got(k)), num2hex (want(k)));
-%!  endif
-%!endfunction
-
 ## The fluctuation of one size, fitted window by window in the centred index to
 ## the profile shifted by its value at each window's first sample: accurate for
 ## small windows anywhere in the sequence.

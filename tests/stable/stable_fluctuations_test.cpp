@@ -8,6 +8,7 @@
 #include "bits.h"
 #include "dfa.h"
 #include "exact_fluctuations.h"
+#include "signals.h"
 #include "stable_dfa.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <random>
 #include <vector>
 
 namespace {
@@ -27,33 +27,6 @@ std::vector<double> stable(const std::vector<double> &x, const std::vector<uint3
     stable_fluctuations(x.data(), static_cast<uint32_t>(x.size()), sizes.data(), flucts.data(),
                         static_cast<uint32_t>(sizes.size()));
     return flucts;
-}
-
-std::vector<uint32_t> default_sizes(size_t N)
-{
-    const auto n = static_cast<uint32_t>(N);
-    std::vector<uint32_t> sizes(default_interval_count(n));
-    default_intervals(n, static_cast<uint32_t>(sizes.size()), sizes.data());
-    return sizes;
-}
-
-// Seeded uniform noise in [-0.5, 0.5): mt19937_64's output is fixed by the standard,
-// and the conversion below is exact, so the sequence is the same everywhere.
-std::vector<double> noise(size_t N, uint64_t seed, double mean = 0.0)
-{
-    std::mt19937_64 rng(seed);
-    std::vector<double> x(N);
-    for (auto &v : x)
-        v = mean + (static_cast<double>(rng() >> 11) * 0x1p-53 - 0.5);
-    return x;
-}
-
-std::vector<double> random_walk(size_t N, uint64_t seed)
-{
-    std::vector<double> x = noise(N, seed);
-    for (size_t i = 1; i < N; ++i)
-        x[i] = x[i - 1] + x[i];
-    return x;
 }
 
 double relative_error(double reference, double value)
@@ -110,23 +83,18 @@ std::vector<double> careful_reference(const std::vector<double> &x, const std::v
 // long window cut into segments with a remainder, and short windows on their own.
 TEST(StableAgreement, WithExactCoreOnWellConditionedInput)
 {
-    std::vector<double> ramp(10), alternating(10);
-    for (size_t i = 0; i < 10; ++i) {
-        ramp[i] = static_cast<double>(i) + 1.0;
-        alternating[i] = i % 2 == 0 ? 1.0 : -1.0;
-    }
     const struct {
         const char *what;
         std::vector<double> x;
         std::vector<uint32_t> sizes;
     } cases[] = {
-        {"ramp", ramp, {10, 5, 4, 3}},
-        {"alternating", alternating, {10, 5, 4, 3}},
-        {"N = 7, size 3: one sample of tail, divisor 7", {1, -1, 1, -1, 1, -1, 1}, {7, 3}},
+        {"ramp", ramp(10), {10, 5, 4, 3}},
+        {"alternating", alternating(10), {10, 5, 4, 3}},
+        {"N = 7, size 3: one sample of tail, divisor 7", alternating(7), {7, 3}},
         {"3, 1, 4, 1", {3, 1, 4, 1}, {4}},
-        {"noise, 97 samples, sizes with tails", noise(97, 1), {97, 48, 24, 12, 7, 5, 3}},
+        {"noise, 97 samples, sizes with tails", uniform_noise(97, 1), {97, 48, 24, 12, 7, 5, 3}},
         {"random walk, 64 samples", random_walk(64, 2), default_sizes(64)},
-        {"noise, 1000 samples, long windows", noise(1000, 5), {1000, 999, 300, 129, 128, 130, 250}},
+        {"noise, 1000 samples, long windows", uniform_noise(1000, 5), {1000, 999, 300, 129, 128, 130, 250}},
     };
     for (const auto &c : cases) {
         const std::vector<double> want = fluctuations_of(c.x, c.sizes);
@@ -151,11 +119,11 @@ TEST(StableAgreement, WithCarefulReferenceWhereTheExactOrderLosesDigits)
         double core_worst_at_least; // the core's largest relative error is above this
     } cases[] = {
         {"random walk, 1e6 samples", random_walk(1000000, 3), 1e3},
-        {"white noise, 1e6 samples", noise(1000000, 6), 1e-3},
-        {"noise with mean 1e3, 1e5 samples", noise(100000, 4, 1e3), 1.0},
+        {"white noise, 1e6 samples", uniform_noise(1000000, 6), 1e-3},
+        {"noise with mean 1e3, 1e5 samples", uniform_noise(100000, 4, 1e3), 1.0},
     };
     for (const auto &c : cases) {
-        const std::vector<uint32_t> sizes = default_sizes(c.x.size());
+        const std::vector<uint32_t> sizes = default_sizes(static_cast<uint32_t>(c.x.size()));
         const std::vector<double> ref = careful_reference(c.x, sizes);
         const std::vector<double> got = stable(c.x, sizes);
         const std::vector<double> core = fluctuations_of(c.x, sizes);
@@ -174,14 +142,11 @@ TEST(StableAgreement, WithCarefulReferenceWhereTheExactOrderLosesDigits)
 // order loses digits in proportion to it.
 TEST(StableAgreement, IgnoresAConstantOffsetOfTheProfile)
 {
-    const std::vector<double> x = noise(1000, 7);
+    const std::vector<double> x = uniform_noise(1000, 7);
     std::vector<double> shifted = x;
     shifted[0] += 1e12;
-    const std::vector<uint32_t> sizes = default_sizes(x.size());
-    const std::vector<double> want = stable(x, sizes);
-    const std::vector<double> got = stable(shifted, sizes);
-    for (size_t k = 0; k < sizes.size(); ++k)
-        EXPECT_SAME_DOUBLE(want[k], got[k]) << "size " << sizes[k];
+    const std::vector<uint32_t> sizes = default_sizes(static_cast<uint32_t>(x.size()));
+    EXPECT_TRUE(same_doubles(stable(x, sizes), stable(shifted, sizes)));
 }
 
 // The core's rules where a value is fixed: non-finite input, sizes outside 3..N,
@@ -190,12 +155,12 @@ TEST(StableRules, SameAsTheExactCoreWhereTheValueIsFixed)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> with_nan = noise(20, 8), nan_in_tail = noise(20, 8), with_inf = noise(20, 8);
+    std::vector<double> with_nan = uniform_noise(20, 8), nan_in_tail = uniform_noise(20, 8), with_inf = uniform_noise(20, 8);
     with_nan[9] = nan;
     nan_in_tail[19] = nan; // size 3 leaves samples 18 and 19 unfitted
     with_inf[0] = -inf;
     std::vector<double> overflow(20, 1e308); // finite samples, profile overflows
-    std::vector<double> two_exact = noise(20, 9);
+    std::vector<double> two_exact = uniform_noise(20, 9);
     const struct {
         const char *what;
         std::vector<double> x;
@@ -209,8 +174,8 @@ TEST(StableRules, SameAsTheExactCoreWhereTheValueIsFixed)
         {"all zeros", std::vector<double>(20, 0.0), {20, 7, 3}, 0.0},
         {"constant: a straight profile", std::vector<double>(20, 1.0), {20, 7, 3}, 0.0},
         {"size 2: a line through two samples", two_exact, {2}, 0.0},
-        {"size 1: no line through one sample", noise(20, 10), {1}, nan},
-        {"size 0 and sizes above N fit nothing", noise(20, 11), {0, 21, 4000000000u}, 0.0},
+        {"size 1: no line through one sample", uniform_noise(20, 10), {1}, nan},
+        {"size 0 and sizes above N fit nothing", uniform_noise(20, 11), {0, 21, 4000000000u}, 0.0},
         {"N = 0", {}, {3, 0}, nan},
     };
     for (const auto &c : cases) {

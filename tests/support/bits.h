@@ -1,4 +1,4 @@
-// Bit-level comparison of doubles for the exact-results tests.
+// Bit-level comparison of doubles, the one every C++ suite uses for exact results.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 inline uint64_t bits_of(double v)
 {
@@ -32,3 +33,26 @@ inline ::testing::AssertionResult same_double(double expected, double actual)
 }
 
 #define EXPECT_SAME_DOUBLE(expected, actual) EXPECT_TRUE(same_double((expected), (actual)))
+
+// The same length, and same_double at every index. The message names the first few
+// elements that differ, by index, and how many do.
+inline ::testing::AssertionResult same_doubles(const std::vector<double> &expected, const std::vector<double> &actual)
+{
+    if (expected.size() != actual.size())
+        return ::testing::AssertionFailure() << "expected " << expected.size() << " values, got " << actual.size();
+    constexpr size_t shown = 8;
+    size_t differ = 0;
+    std::string where;
+    for (size_t k = 0; k < expected.size(); ++k) {
+        const ::testing::AssertionResult one = same_double(expected[k], actual[k]);
+        if (one)
+            continue;
+        if (differ++ < shown)
+            where += "\n  element " + std::to_string(k) + ": " + one.message();
+    }
+    if (differ == 0)
+        return ::testing::AssertionSuccess();
+    if (differ > shown)
+        where += "\n  ...";
+    return ::testing::AssertionFailure() << differ << " of " << expected.size() << " values differ" << where;
+}

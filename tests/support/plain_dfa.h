@@ -1,7 +1,7 @@
 // The fluctuation routine written as a plain loop in the order dfa.h documents: a trend
 // buffer of N doubles, one pass per size to fit every window, one pass for the
-// residuals. The oracle that the product routine is compared with, bit for bit, and
-// the baseline of the benchmarks.
+// residuals. The one oracle that the product routine (on every path, and through every
+// gateway) is compared with, bit for bit, and the baseline of the benchmarks.
 #pragma once
 
 #include "exact_fp.h"
@@ -45,4 +45,17 @@ inline void plain_fluctuations(const double *y, uint32_t N, const uint32_t *size
         }
         flucts[k] = std::sqrt(S / static_cast<double>(N));
     }
+}
+
+// The oracle from the sequence itself: the profile as dfa.h documents it (a running sum
+// from +0.0, left to right), then plain_fluctuations.
+inline std::vector<double> plain_fluctuations_of(const std::vector<double> &x, const std::vector<uint32_t> &sizes)
+{
+    const auto N = static_cast<uint32_t>(x.size());
+    std::vector<double> y(N), flucts(sizes.size());
+    double s = 0.0;
+    for (uint32_t i = 0; i < N; ++i)
+        y[i] = s = s + x[i];
+    plain_fluctuations(y.data(), N, sizes.data(), flucts.data(), static_cast<uint32_t>(sizes.size()));
+    return flucts;
 }
