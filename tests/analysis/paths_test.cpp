@@ -4,14 +4,15 @@
 // threshold), and random inputs and size lists.
 #include "bits.h"
 #include "dfa.h"
+#include "exact_fluctuations.h"
 #include "fluct_paths.h"
 #include "plain_dfa.h"
 #include "plan.h"
+#include "signals.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,17 +22,9 @@ const fluct_path all_paths[] = {fluct_path::generic, fluct_path::avx2};
 
 const char *name_of(fluct_path p) { return p == fluct_path::avx2 ? "avx2" : "generic"; }
 
-// Deterministic on every platform: raw engine output only, no library distributions.
-struct rng {
-    std::mt19937_64 engine;
-    explicit rng(uint64_t seed) : engine(seed) {}
-    double uniform() { return static_cast<double>(engine() >> 11) * 0x1p-53; }
-    uint32_t below(uint32_t n) { return static_cast<uint32_t>(engine() % n); }
-};
-
 enum class input_kind { noise, walk, large, subnormal, signed_zeros, with_nonfinite };
 
-std::vector<double> make_input(rng &r, input_kind kind, uint32_t N)
+std::vector<double> make_input(seeded_rng &r, input_kind kind, uint32_t N)
 {
     std::vector<double> x(N);
     for (auto &v : x)
@@ -66,13 +59,12 @@ std::vector<double> make_input(rng &r, input_kind kind, uint32_t N)
     return x;
 }
 
-std::vector<uint32_t> make_sizes(rng &r, uint32_t N)
+std::vector<uint32_t> make_sizes(seeded_rng &r, uint32_t N)
 {
     std::vector<uint32_t> sizes;
     switch (r.below(4)) {
     case 0: // the default series
-        sizes.resize(default_interval_count(N));
-        default_intervals(N, static_cast<uint32_t>(sizes.size()), sizes.data());
+        sizes = default_sizes(N);
         break;
     case 1: // a dense series, small to large
         for (uint32_t n = 3; n <= N; n = n + 1 + n / 7)
@@ -185,7 +177,7 @@ TEST_P(EveryPath, FixedCases)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        rng r(c.seed);
+        seeded_rng r(c.seed);
         expect_path_matches_plain(GetParam(), make_input(r, c.kind, c.N), c.sizes);
         if (HasFatalFailure())
             return;
@@ -194,7 +186,7 @@ TEST_P(EveryPath, FixedCases)
 
 TEST_P(EveryPath, NonFiniteOnlyInTheTail)
 {
-    rng r(7);
+    seeded_rng r(7);
     auto x = make_input(r, input_kind::noise, 100);
     for (uint32_t N : {100u, 1000u}) {
         x.resize(N, 0.25);
@@ -215,7 +207,7 @@ TEST_P(EveryPath, SideBySideGroupsOfEveryMix)
     // that share a factor with the step only some of those places. Sizes that divide
     // the step keep one copy a line and are read by broadcast, ahead of the others
     // wherever they come in the list. Each list below is one group.
-    rng r(31);
+    seeded_rng r(31);
     const std::vector<std::vector<uint32_t>> lists = {
         {22, 21, 20, 19, 18, 17, 16, 15}, {23, 17, 16}, {14, 13, 11, 9, 8, 7}, {12, 8},
         {6, 5, 4}, {7, 5, 3}, {3}, {64, 33, 31, 4}, {31, 15, 8, 4}, {16, 8, 4}, {20, 16, 4},
@@ -283,7 +275,7 @@ TEST_P(EveryPath, EitherSideOfEveryThreshold)
                               {1000, size_form::lanes},
                               {3, size_form::side_by_side}}});
     }
-    rng r(5);
+    seeded_rng r(5);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what + ", N = " + std::to_string(c.N));
         const planned p(path, c.N, c.sizes);
@@ -295,7 +287,7 @@ TEST_P(EveryPath, EitherSideOfEveryThreshold)
 
 TEST_P(EveryPath, RandomInputsAndSizeLists)
 {
-    rng r(20261222);
+    seeded_rng r(20261222);
     const input_kind kinds[] = {input_kind::noise, input_kind::walk, input_kind::large,
                                 input_kind::subnormal, input_kind::signed_zeros, input_kind::with_nonfinite};
     for (uint32_t trial = 0; trial < 400; ++trial) {
@@ -339,7 +331,7 @@ TEST(Plan, MemoryIsSmallBesideTheProfile)
 // is exactly as large as the plan asks.
 TEST(Plan, CallerProvidedMemory)
 {
-    rng r(11);
+    seeded_rng r(11);
     for (uint32_t N : {0u, 100u, 5000u}) {
         const auto x = make_input(r, input_kind::walk, N);
         std::vector<double> y(N);
