@@ -119,7 +119,8 @@ void plan_side_groups(fluct_plan &p)
     for (uint32_t first = 0; first < p.side_jobs; first += p.side_ways) {
         size_t copies = 0, phases = 0;
         for (uint32_t s = first; s < p.side_jobs && s < first + p.side_ways; ++s) {
-            copies += side_copies(p.target, jobs[s].n, jobs[s].tail_begin / jobs[s].n);
+            // At most a few thousand: side_lines_kept is bounded by the block.
+            copies += static_cast<size_t>(side_copies(p.target, jobs[s].n, jobs[s].tail_begin / jobs[s].n));
             phases += jobs[s].n;
         }
         p.side_lines = std::max(p.side_lines, 2 * copies);
