@@ -128,10 +128,10 @@ void run_fluctuations(fluct_plan *plan, const double *y, double *flucts, void *w
         auto *w = static_cast<unsigned char *>(workspace);
 #if defined(__x86_64__) || defined(__i386__)
         if (plan->path == fluct_path::avx2)
-            run_plan_avx2(*plan, y, w);
+            run_plan_on<fluct_path::avx2>(*plan, y, w);
         else
 #endif
-            run_plan_generic(*plan, y, w);
+            run_plan_on<fluct_path::generic>(*plan, y, w);
     }
     deliver(*plan, y, flucts);
 }

@@ -165,11 +165,6 @@ void plan_workspace(fluct_plan &p)
 
 } // namespace
 
-const target_traits &traits_of(fluct_path path)
-{
-    return path == fluct_path::avx2 ? AVX2_TARGET : BASELINE_TARGET;
-}
-
 size_t plan_bytes(uint32_t count) { return layout_block(count).total; }
 
 fluct_plan *make_plan(fluct_path path, uint32_t N, const uint32_t *sizes, uint32_t count, void *block)
@@ -178,7 +173,7 @@ fluct_plan *make_plan(fluct_path path, uint32_t N, const uint32_t *sizes, uint32
     auto *base = static_cast<unsigned char *>(block);
     auto *p = new (base) fluct_plan{};
     p->path = path;
-    p->target = traits_of(path);
+    p->target = traits_for(path);
     p->N = N;
     p->count = count;
     p->sizes = sizes;

@@ -71,8 +71,5 @@ fluct_plan *make_plan(fluct_path path, uint32_t N, const uint32_t *sizes, uint32
 enum class size_form { none, per_window, lanes, side_by_side };
 size_form form_of(const fluct_plan &plan, uint32_t n);
 
-// The traits a path's kernel is compiled with.
-const target_traits &traits_of(fluct_path path);
-
 // Below this length the kernels' set-up, and the plan's, cost more than they save.
 constexpr uint32_t VECTOR_FROM = 256;

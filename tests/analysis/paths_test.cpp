@@ -225,7 +225,7 @@ TEST_P(EveryPath, SideBySideGroupsOfEveryMix)
 TEST_P(EveryPath, EitherSideOfEveryThreshold)
 {
     const fluct_path path = GetParam();
-    const target_traits &t = traits_of(path);
+    const target_traits t = traits_for(path);
     const auto many = static_cast<uint32_t>(SIDE_MANY_WINDOWS);
     struct boundary_case {
         std::string what;

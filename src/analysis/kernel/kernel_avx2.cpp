@@ -11,34 +11,18 @@
 #include "kernel/kernels.h"
 #include "kernel/simd.h"
 #include "kernel/targets.h"
-#include "window_fit.h"
 
 #include <cstdint>
 #include <cstring>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
-#elif defined(__GNUC__)
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-#endif
+KELVARA_BEGIN_AVX2
 
 namespace {
-constexpr target_traits TARGET = AVX2_TARGET;
-using simd = simd_of<TARGET.lanes>::type;
+constexpr fluct_path PATH = fluct_path::avx2;
 } // namespace
 
 #include "run_plan.inc"
 
-void run_plan_avx2(const fluct_plan &plan, const double *y, unsigned char *workspace)
-{
-    run_plan_here(plan, y, workspace);
-}
-
-#if defined(__clang__)
-#pragma clang attribute pop
-#elif defined(__GNUC__)
-#pragma GCC pop_options
-#endif
+KELVARA_END_AVX2
 
 #endif

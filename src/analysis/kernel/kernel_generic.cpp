@@ -5,19 +5,12 @@
 #include "kernel/kernels.h"
 #include "kernel/simd.h"
 #include "kernel/targets.h"
-#include "window_fit.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace {
-constexpr target_traits TARGET = BASELINE_TARGET;
-using simd = simd_of<TARGET.lanes>::type;
+constexpr fluct_path PATH = fluct_path::generic;
 } // namespace
 
 #include "run_plan.inc"
-
-void run_plan_generic(const fluct_plan &plan, const double *y, unsigned char *workspace)
-{
-    run_plan_here(plan, y, workspace);
-}

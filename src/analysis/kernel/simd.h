@@ -32,20 +32,6 @@ struct simd2 {
     typedef int64_t ivec __attribute__((vector_size(16))); // lane masks, and sample positions
     static constexpr vec iota = {0.0, 1.0};
 
-    // Unaligned loads and stores of a vector of doubles or of 64-bit lanes.
-    template <typename V, typename T>
-    static V load(const T *p)
-    {
-        V v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-    template <typename V, typename T>
-    static void store(T *p, V v)
-    {
-        std::memcpy(p, &v, sizeof v);
-    }
-
     static vec splat(double x) { return vec{x, x}; }
     static vec zero_where(vec v, ivec m) { return reinterpret_cast<vec>(reinterpret_cast<ivec>(v) & ~m); }
 
@@ -95,8 +81,8 @@ struct simd2 {
     // Every lane of v as a vector of copies, into out, out + 2.
     static void store_copies(double *out, vec v)
     {
-        store(out, __builtin_shufflevector(v, v, 0, 0));
-        store(out + 2, __builtin_shufflevector(v, v, 1, 1));
+        const vec c[2] = {__builtin_shufflevector(v, v, 0, 0), __builtin_shufflevector(v, v, 1, 1)};
+        std::memcpy(out, c, sizeof c);
     }
 };
 
@@ -106,32 +92,22 @@ struct simd_of<2> {
 };
 
 #if defined(__x86_64__) || defined(__i386__)
+// The functions between these two compile for AVX2 and FMA, whatever the baseline.
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
-#elif defined(__GNUC__)
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
+#define KELVARA_BEGIN_AVX2 _Pragma("clang attribute push(__attribute__((target(\"avx2,fma\"))), apply_to = function)")
+#define KELVARA_END_AVX2 _Pragma("clang attribute pop")
+#else
+#define KELVARA_BEGIN_AVX2 _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,fma\")")
+#define KELVARA_END_AVX2 _Pragma("GCC pop_options")
 #endif
+
+KELVARA_BEGIN_AVX2
 
 struct simd4 {
     static constexpr uint32_t lanes = 4;
     typedef double vec __attribute__((vector_size(32)));
     typedef int64_t ivec __attribute__((vector_size(32)));
     static constexpr vec iota = {0.0, 1.0, 2.0, 3.0};
-
-    // Unaligned loads and stores of a vector of doubles or of 64-bit lanes.
-    template <typename V, typename T>
-    static V load(const T *p)
-    {
-        V v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-    template <typename V, typename T>
-    static void store(T *p, V v)
-    {
-        std::memcpy(p, &v, sizeof v);
-    }
 
     static vec splat(double x) { return vec{x, x, x, x}; }
     static vec zero_where(vec v, ivec m) { return reinterpret_cast<vec>(reinterpret_cast<ivec>(v) & ~m); }
@@ -186,10 +162,9 @@ struct simd4 {
 
     static void store_copies(double *out, vec v)
     {
-        store(out, __builtin_shufflevector(v, v, 0, 0, 0, 0));
-        store(out + 4, __builtin_shufflevector(v, v, 1, 1, 1, 1));
-        store(out + 8, __builtin_shufflevector(v, v, 2, 2, 2, 2));
-        store(out + 12, __builtin_shufflevector(v, v, 3, 3, 3, 3));
+        const vec c[4] = {__builtin_shufflevector(v, v, 0, 0, 0, 0), __builtin_shufflevector(v, v, 1, 1, 1, 1),
+                          __builtin_shufflevector(v, v, 2, 2, 2, 2), __builtin_shufflevector(v, v, 3, 3, 3, 3)};
+        std::memcpy(out, c, sizeof c);
     }
 };
 
@@ -198,11 +173,7 @@ struct simd_of<4> {
     typedef simd4 type;
 };
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#elif defined(__GNUC__)
-#pragma GCC pop_options
-#endif
+KELVARA_END_AVX2
 #endif
 
 } // namespace

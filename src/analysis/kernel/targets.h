@@ -12,6 +12,8 @@
 // Small sizes, whose windows end every few samples, take the side-by-side form.
 #pragma once
 
+#include "fluct_paths.h"
+
 #include <cstdint>
 
 struct target_traits {
@@ -42,6 +44,12 @@ constexpr target_traits AVX2_TARGET = {4, 4, 8, true, 96, 192, 48};
 constexpr target_traits BASELINE_TARGET = {2, 4, 16, false, 96, 96, 48};
 constexpr target_traits AVX2_TARGET = {4, 4, 16, true, 96, 192, 48};
 #endif
+
+// The traits a path's kernel is compiled with.
+inline constexpr target_traits traits_for(fluct_path path)
+{
+    return path == fluct_path::avx2 ? AVX2_TARGET : BASELINE_TARGET;
+}
 
 // ---- Constants of the forms, the same for every target -------------------------
 
