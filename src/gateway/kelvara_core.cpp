@@ -67,7 +67,7 @@ extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, 
     auto *flucts = static_cast<double *>(mxCalloc(count, sizeof(double)));
     detrended_fluctuations(profile, N, sizes, flucts, count);
 
-    plhs[OUT_INTERVALS] = size_column(count, sizes);
+    plhs[OUT_INTERVALS] = double_column(count, sizes);
     plhs[OUT_FLUCTS] = double_column(count, flucts);
 
     mxFree(profile);

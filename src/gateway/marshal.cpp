@@ -3,6 +3,7 @@
 #include "dfa.h"
 
 #include <cstdlib>
+#include <limits>
 
 [[noreturn]] void fail(const char *message)
 {
@@ -106,20 +107,17 @@ void read_sizes(const mxArray *a, uint32_t K, uint32_t *sizes)
 
 // count is the length of a list the gateway read from an array (or of the default
 // sizes), so it fits the host's dimension type, whether that is signed or not.
-mxArray *double_column(uint32_t count, const double *values)
+template <typename T>
+mxArray *double_column(uint32_t count, const T *values)
 {
+    static_assert(std::numeric_limits<T>::digits <= std::numeric_limits<double>::digits,
+                  "every value must convert to double exactly");
     mxArray *a = mxCreateDoubleMatrix(static_cast<mwSize>(count), 1, mxREAL);
     double *out = mxGetPr(a);
     for (uint32_t k = 0; k < count; ++k)
-        out[k] = values[k];
+        out[k] = static_cast<double>(values[k]);
     return a;
 }
 
-mxArray *size_column(uint32_t count, const uint32_t *sizes)
-{
-    mxArray *a = mxCreateDoubleMatrix(static_cast<mwSize>(count), 1, mxREAL);
-    double *out = mxGetPr(a);
-    for (uint32_t k = 0; k < count; ++k)
-        out[k] = sizes[k];
-    return a;
-}
+template mxArray *double_column(uint32_t count, const double *values);
+template mxArray *double_column(uint32_t count, const uint32_t *values);

@@ -28,8 +28,7 @@ void read_profile(const mxArray *x, uint32_t N, double *y);
 // sizes truncated toward zero; an element with no unsigned 32-bit integer part becomes 0.
 void read_sizes(const mxArray *a, uint32_t K, uint32_t *sizes);
 
-// A new count-by-1 real double array holding `values`.
-mxArray *double_column(uint32_t count, const double *values);
-
-// A new count-by-1 real double array holding the sizes, each converted exactly.
-mxArray *size_column(uint32_t count, const uint32_t *sizes);
+// A new count-by-1 real double array holding `values`, each converted to double. T is
+// double or uint32_t (window sizes), both of which convert exactly.
+template <typename T>
+mxArray *double_column(uint32_t count, const T *values);
