@@ -22,6 +22,11 @@ bool column_length(const mxArray *a, uint32_t *rows)
 
 bool is_real_double(const mxArray *a) { return mxIsDouble(a) && !mxIsComplex(a); }
 
+bool full_double_column_length(const mxArray *a, uint32_t *rows)
+{
+    return is_real_double(a) && !mxIsSparse(a) && column_length(a, rows);
+}
+
 bool is_real_numeric(const mxArray *a)
 {
     if (mxIsComplex(a))
@@ -100,9 +105,31 @@ void read_profile(const mxArray *x, uint32_t N, double *y)
     }
 }
 
-void read_sizes(const mxArray *a, uint32_t K, uint32_t *sizes)
+bool read_sizes(const mxArray *a, uint32_t K, uint32_t *sizes)
 {
-    read_column(a, K, sizes, truncated_size);
+    bool exact = true;
+    read_column(a, K, sizes, [&exact](double v) {
+        const uint32_t n = truncated_size(v);
+        exact = exact && static_cast<double>(n) == v;
+        return n;
+    });
+    return exact;
+}
+
+bool sizes_in_range(const uint32_t *sizes, uint32_t count, uint32_t N)
+{
+    for (uint32_t k = 0; k < count; ++k)
+        if (sizes[k] < 3 || sizes[k] > N)
+            return false;
+    return true;
+}
+
+uint32_t *default_sizes(uint32_t N, uint32_t *count)
+{
+    *count = default_interval_count(N);
+    auto *sizes = static_cast<uint32_t *>(mxCalloc(*count, sizeof(uint32_t)));
+    default_intervals(N, *count, sizes);
+    return sizes;
 }
 
 // count is the length of a list the gateway read from an array (or of the default
