@@ -1,7 +1,7 @@
 /* Array interface of the stand-in host (library libmx).
  *
- * Declares the part of the host's array interface that kelvara_core uses, each
- * operation with the behaviour the plug-in relies on. This is the interface with
+ * Declares the part of the host's array interface that the gateways use, each
+ * operation with the behaviour the plug-ins rely on. This is the interface with
  * 32-bit dimensions: sizes and indices passed to and from the array library are
  * 32-bit integers, and the operations whose arguments depend on that width reach
  * their "_700" symbols (mxCreateDoubleMatrix_700, mxGetIr_700, mxGetJc_700).

@@ -1,6 +1,6 @@
 /* Host interface of the stand-in host (library libmex), and the plug-in's entry point.
  *
- * Declares the part of the host interface that kelvara_core uses.
+ * Declares the part of the host interface that the gateways use.
  */
 #ifndef KELVARA_STANDIN_MEX_H
 #define KELVARA_STANDIN_MEX_H

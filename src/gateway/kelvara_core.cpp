@@ -54,20 +54,17 @@ extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, 
         if (count < 2)
             fail(MSG_INTERVALS_COUNT);
         sizes = static_cast<uint32_t *>(mxCalloc(count, sizeof(uint32_t)));
-        read_sizes(given, count, sizes);
-        for (uint32_t k = 0; k < count; ++k)
-            if (sizes[k] < 3 || sizes[k] > N)
-                fail(MSG_INTERVAL_RANGE);
+        read_sizes(given, count, sizes); // truncated toward zero, whole or not
+        if (!sizes_in_range(sizes, count, N))
+            fail(MSG_INTERVAL_RANGE);
     } else {
-        count = default_interval_count(N);
-        sizes = static_cast<uint32_t *>(mxCalloc(count, sizeof(uint32_t)));
-        default_intervals(N, count, sizes);
+        sizes = default_sizes(N, &count);
     }
 
     auto *flucts = static_cast<double *>(mxCalloc(count, sizeof(double)));
     detrended_fluctuations(profile, N, sizes, flucts, count);
 
-    plhs[OUT_INTERVALS] = size_column(count, sizes);
+    plhs[OUT_INTERVALS] = double_column(count, sizes);
     plhs[OUT_FLUCTS] = double_column(count, flucts);
 
     mxFree(profile);

@@ -3,6 +3,7 @@
 #include "dfa.h"
 
 #include <cstdlib>
+#include <limits>
 
 [[noreturn]] void fail(const char *message)
 {
@@ -20,6 +21,11 @@ bool column_length(const mxArray *a, uint32_t *rows)
 }
 
 bool is_real_double(const mxArray *a) { return mxIsDouble(a) && !mxIsComplex(a); }
+
+bool full_double_column_length(const mxArray *a, uint32_t *rows)
+{
+    return is_real_double(a) && !mxIsSparse(a) && column_length(a, rows);
+}
 
 bool is_real_numeric(const mxArray *a)
 {
@@ -99,27 +105,46 @@ void read_profile(const mxArray *x, uint32_t N, double *y)
     }
 }
 
-void read_sizes(const mxArray *a, uint32_t K, uint32_t *sizes)
+bool read_sizes(const mxArray *a, uint32_t K, uint32_t *sizes)
 {
-    read_column(a, K, sizes, truncated_size);
+    bool exact = true;
+    read_column(a, K, sizes, [&exact](double v) {
+        const uint32_t n = truncated_size(v);
+        exact = exact && static_cast<double>(n) == v;
+        return n;
+    });
+    return exact;
+}
+
+bool sizes_in_range(const uint32_t *sizes, uint32_t count, uint32_t N)
+{
+    for (uint32_t k = 0; k < count; ++k)
+        if (sizes[k] < 3 || sizes[k] > N)
+            return false;
+    return true;
+}
+
+uint32_t *default_sizes(uint32_t N, uint32_t *count)
+{
+    *count = default_interval_count(N);
+    auto *sizes = static_cast<uint32_t *>(mxCalloc(*count, sizeof(uint32_t)));
+    default_intervals(N, *count, sizes);
+    return sizes;
 }
 
 // count is the length of a list the gateway read from an array (or of the default
 // sizes), so it fits the host's dimension type, whether that is signed or not.
-mxArray *double_column(uint32_t count, const double *values)
+template <typename T>
+mxArray *double_column(uint32_t count, const T *values)
 {
+    static_assert(std::numeric_limits<T>::digits <= std::numeric_limits<double>::digits,
+                  "every value must convert to double exactly");
     mxArray *a = mxCreateDoubleMatrix(static_cast<mwSize>(count), 1, mxREAL);
     double *out = mxGetPr(a);
     for (uint32_t k = 0; k < count; ++k)
-        out[k] = values[k];
+        out[k] = static_cast<double>(values[k]);
     return a;
 }
 
-mxArray *size_column(uint32_t count, const uint32_t *sizes)
-{
-    mxArray *a = mxCreateDoubleMatrix(static_cast<mwSize>(count), 1, mxREAL);
-    double *out = mxGetPr(a);
-    for (uint32_t k = 0; k < count; ++k)
-        out[k] = sizes[k];
-    return a;
-}
+template mxArray *double_column(uint32_t count, const double *values);
+template mxArray *double_column(uint32_t count, const uint32_t *values);

@@ -18,6 +18,10 @@ bool column_length(const mxArray *a, uint32_t *rows);
 // True for a real double array, full or sparse.
 bool is_real_double(const mxArray *a);
 
+// Rows of a full (not sparse) real double array that has exactly one column and fewer
+// than 2^32 rows; false otherwise.
+bool full_double_column_length(const mxArray *a, uint32_t *rows);
+
 // True for a real array of a numeric class or logical, full or sparse.
 bool is_real_numeric(const mxArray *a);
 
@@ -26,10 +30,18 @@ void read_profile(const mxArray *x, uint32_t N, double *y);
 
 // Converts the K elements of the real numeric column `a`, by value and in order, to window
 // sizes truncated toward zero; an element with no unsigned 32-bit integer part becomes 0.
-void read_sizes(const mxArray *a, uint32_t K, uint32_t *sizes);
+// True when every element was its size exactly (a whole number in 0..2^32-1).
+bool read_sizes(const mxArray *a, uint32_t K, uint32_t *sizes);
 
-// A new count-by-1 real double array holding `values`.
-mxArray *double_column(uint32_t count, const double *values);
+// True when each of the count sizes lies in 3..N, the sizes a sequence of N samples has
+// windows for.
+bool sizes_in_range(const uint32_t *sizes, uint32_t count, uint32_t N);
 
-// A new count-by-1 real double array holding the sizes, each converted exactly.
-mxArray *size_column(uint32_t count, const uint32_t *sizes);
+// The default window sizes of a sequence of N samples (default_intervals) in a new
+// mxCalloc block; their number in *count.
+uint32_t *default_sizes(uint32_t N, uint32_t *count);
+
+// A new count-by-1 real double array holding `values`, each converted to double. T is
+// double or uint32_t (window sizes), both of which convert exactly.
+template <typename T>
+mxArray *double_column(uint32_t count, const T *values);

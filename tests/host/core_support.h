@@ -1,4 +1,5 @@
-// Shared pieces of the tests that call kelvara_core through the stand-in host.
+// Shared pieces of the tests that call the gateways (kelvara_core, kelvara_stable)
+// through the stand-in host.
 #pragma once
 
 #include "bits.h"
@@ -43,12 +44,12 @@ inline const char *message(int k)
 // [intervals, flucts] = kelvara_core(args...).
 inline call_result call2(const std::vector<array> &args) { return core().call(2, args); }
 
-// The call ended with message k, raised once by the plug-in; no violation; the plug-in
-// released nothing and the host reclaimed every block the call had taken.
-inline ::testing::AssertionResult ended_with(int k, const call_result &r)
+// The call ended with the message `text`, raised once by the plug-in; no violation;
+// the plug-in released nothing and the host reclaimed every block the call had taken.
+inline ::testing::AssertionResult ended_with_text(const std::string &text, const call_result &r)
 {
     auto failure = [&](const char *why) {
-        return ::testing::AssertionFailure() << why << " (expected message " << k << ")\n  "
+        return ::testing::AssertionFailure() << why << " (expected \"" << text << "\")\n  "
                                              << standin::describe(r);
     };
     if (!r.failed())
@@ -57,7 +58,7 @@ inline ::testing::AssertionResult ended_with(int k, const call_result &r)
         return failure("the error came from the host, not the plug-in");
     if (r.errors_raised != 1)
         return failure("not exactly one error raised");
-    if (r.message != message(k))
+    if (r.message != text)
         return failure("wrong message");
     if (!r.violations.empty())
         return failure("violations recorded");
@@ -67,6 +68,9 @@ inline ::testing::AssertionResult ended_with(int k, const call_result &r)
         return failure("the host did not reclaim every block");
     return ::testing::AssertionSuccess();
 }
+
+// The call ended with kelvara_core's message k (see ended_with_text).
+inline ::testing::AssertionResult ended_with(int k, const call_result &r) { return ended_with_text(message(k), r); }
 
 // A normal return with no error and no violation (which includes: two real double
 // columns of equal height, nothing leaked).

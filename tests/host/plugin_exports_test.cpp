@@ -1,5 +1,5 @@
-// The plug-in file itself: it exports mexFunction alone and reaches the host through
-// the 32-bit-dimension interface (mxCreateDoubleMatrix_700).
+// The plug-in files themselves: each exports mexFunction alone, and kelvara_core reaches
+// the host through the 32-bit-dimension interface (mxCreateDoubleMatrix_700).
 #include <gtest/gtest.h>
 
 #include <link.h>
@@ -84,8 +84,12 @@ dynamic_symbols read_dynamic_symbols(const std::string &path)
 
 TEST(PluginFile, ExportsMexFunctionAlone)
 {
-    const dynamic_symbols s = read_dynamic_symbols(KELVARA_PLUGIN_PATH);
-    EXPECT_EQ(std::set<std::string>{"mexFunction"}, s.defined);
+    // Both gateways link static libraries built with default visibility, whose
+    // functions must stay inside the plug-in.
+    for (const char *path : {KELVARA_PLUGIN_PATH, KELVARA_STABLE_PLUGIN_PATH}) {
+        const dynamic_symbols s = read_dynamic_symbols(path);
+        EXPECT_EQ(std::set<std::string>{"mexFunction"}, s.defined) << path;
+    }
 }
 
 #ifdef KELVARA_OCTAVE_CORE_PATH
