@@ -62,7 +62,14 @@ extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, 
     }
 
     auto *flucts = static_cast<double *>(mxCalloc(count, sizeof(double)));
-    detrended_fluctuations(profile, N, sizes, flucts, count);
+    // The analysis asks for its memory through its plan: the plan itself, then the
+    // workspace of the kernels (zero-filled, as mxCalloc gives it).
+    void *plan_block = mxCalloc(fluct_plan_bytes(count), 1);
+    fluct_plan *plan = plan_fluctuations(N, sizes, count, plan_block);
+    void *workspace = mxCalloc(fluct_workspace_bytes(plan), 1);
+    run_fluctuations(plan, profile, flucts, workspace);
+    mxFree(workspace);
+    mxFree(plan_block);
 
     plhs[OUT_INTERVALS] = double_column(count, sizes);
     plhs[OUT_FLUCTS] = double_column(count, flucts);

@@ -1,8 +1,9 @@
-// Memory discipline of kelvara_core through the stand-in host: the three working arrays
-// taken in order and released in order on success, nothing leaked, nothing released
+// Memory discipline of kelvara_core through the stand-in host: its working arrays and
+// the analysis' plan and workspace taken in order and released in order on success, nothing leaked, nothing released
 // after an error, argument data left alone, zero-byte blocks never touched (the
 // stand-in makes each of those a fault or a recorded violation).
 #include "core_support.h"
+#include "dfa.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,37 +23,38 @@ struct working_arrays {
     size_t count;
 };
 
-// On success: the profile (N x 8), the size list (count x 4) and the fluctuation list
-// (count x 8) are the first three blocks, in that order; every block taken is released;
-// the releases of those three come in the order profile, size list, fluctuation list,
-// and are the last three releases of the call (the analysis' scratch, taken and released
-// inside the fluctuation routine, comes between the third mxCalloc and those releases).
+// On success the call takes five blocks, in this order: the profile (N x 8), the size
+// list (count x 4), the fluctuation list (count x 8), then what the analysis asks for
+// through its plan: the plan (fluct_plan_bytes(count) bytes) and the kernels'
+// workspace (fluct_workspace_bytes of that plan). It releases the workspace and the
+// plan once the fluctuations are computed, then the profile, the size list and the
+// fluctuation list, in that order, and nothing is left for the host to reclaim.
 void expect_working_arrays(const call_result &r, working_arrays w)
 {
-    const std::vector<mem_event> allocs = r.memory.allocs(), releases = r.memory.releases();
-    ASSERT_GE(allocs.size(), 3u) << describe(r);
-    const size_t expected[3][2] = {{w.N, 8}, {w.count, 4}, {w.count, 8}};
-    for (size_t b = 0; b < 3; ++b) {
-        EXPECT_EQ(b, allocs[b].block);
-        EXPECT_EQ(expected[b][0], allocs[b].count) << "block " << b;
-        EXPECT_EQ(expected[b][1], allocs[b].size) << "block " << b;
-        EXPECT_EQ(expected[b][0] * expected[b][1], allocs[b].bytes) << "block " << b;
-    }
-    ASSERT_EQ(allocs.size(), releases.size()) << describe(r);
-    const size_t last = releases.size() - 3;
-    for (size_t b = 0; b < 3; ++b)
-        EXPECT_EQ(b, releases[last + b].block) << describe(r);
-    EXPECT_EQ(0u, r.memory.reclaimed_blocks);
-    EXPECT_EQ(0u, r.memory.reclaimed_bytes);
-    // No block is released before it is taken, and none twice (a second release would
-    // be a violation, and returned_cleanly checks there is none).
-    for (size_t i = 0; i < r.memory.events.size(); ++i) {
+    std::vector<uint32_t> sizes;
+    for (double n : sizes_of(r))
+        sizes.push_back(static_cast<uint32_t>(n));
+    ASSERT_EQ(w.count, sizes.size());
+    const auto N = static_cast<uint32_t>(w.N), count = static_cast<uint32_t>(w.count);
+    std::vector<unsigned char> block(fluct_plan_bytes(count));
+    const size_t workspace = fluct_workspace_bytes(plan_fluctuations(N, sizes.data(), count, block.data()));
+    const size_t bytes[5] = {8 * w.N, 4 * w.count, 8 * w.count, block.size(), workspace};
+    const std::vector<std::pair<mem_op, size_t>> order = {
+        {mem_op::alloc, 0},   {mem_op::alloc, 1},   {mem_op::alloc, 2},   {mem_op::alloc, 3},  {mem_op::alloc, 4},
+        {mem_op::release, 4}, {mem_op::release, 3}, {mem_op::release, 0}, {mem_op::release, 1}, {mem_op::release, 2}};
+    ASSERT_EQ(order.size(), r.memory.events.size()) << describe(r);
+    for (size_t i = 0; i < order.size(); ++i) {
         const mem_event &e = r.memory.events[i];
-        if (e.op == mem_op::release) {
-            EXPECT_TRUE(std::any_of(r.memory.events.begin(), r.memory.events.begin() + static_cast<long>(i),
-                                    [&](const mem_event &a) { return a.op == mem_op::alloc && a.block == e.block; }));
+        EXPECT_TRUE(e.op == order[i].first && e.block == order[i].second) << "event " << i << ": " << describe(r);
+        if (e.op == mem_op::alloc && e.block < 5) {
+            EXPECT_EQ(bytes[e.block], e.bytes) << "block " << e.block;
         }
     }
+    const std::vector<mem_event> allocs = r.memory.allocs();
+    for (size_t b = 0; b < 3; ++b) // the lists are taken as count-by-size requests
+        EXPECT_EQ(bytes[b] / (b == 1 ? 4 : 8), allocs[b].count) << "block " << b;
+    EXPECT_EQ(0u, r.memory.reclaimed_blocks);
+    EXPECT_EQ(0u, r.memory.reclaimed_bytes);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // routine's own bits at the given or the default sizes.
 #include "core_support.h"
 #include "dfa.h"
+#include "exact_fluctuations.h"
 #include "stable_dfa.h"
 
 #include <limits>
@@ -89,7 +90,7 @@ TEST(StableGateway, EveryMessageAndWhatItRejects)
 
 TEST(StableGateway, ResultsAreTheStableRoutinesBits)
 {
-    const std::vector<double> x = wobble(1000);
+    const std::vector<double> x = uniform_noise(1000, 7);
     const struct {
         const char *what;
         std::vector<uint32_t> sizes;
@@ -102,8 +103,8 @@ TEST(StableGateway, ResultsAreTheStableRoutinesBits)
         SCOPED_TRACE(c.what);
         const call_result r = stable().call(2, {column(x), column(as_doubles(c.sizes))});
         ASSERT_TRUE(returned_cleanly(r));
-        expect_same_values(as_doubles(c.sizes), sizes_of(r));
-        expect_same_values(oracle(x, c.sizes), flucts_of(r));
+        EXPECT_TRUE(same_doubles(as_doubles(c.sizes), sizes_of(r)));
+        EXPECT_TRUE(same_doubles(oracle(x, c.sizes), flucts_of(r)));
     }
 }
 
@@ -111,13 +112,12 @@ TEST(StableGateway, DefaultSizesAreThoseOfTheAnalysis)
 {
     for (size_t N : {size_t{0}, size_t{2}, size_t{3}, size_t{1000}}) {
         SCOPED_TRACE("N = " + std::to_string(N));
-        const std::vector<double> x = wobble(N);
+        const std::vector<double> x = uniform_noise(N, 8);
         const auto n = static_cast<uint32_t>(N);
-        std::vector<uint32_t> sizes(default_interval_count(n));
-        default_intervals(n, static_cast<uint32_t>(sizes.size()), sizes.data());
+        const std::vector<uint32_t> sizes = default_sizes(n);
         const call_result r = stable().call(2, {column(x)});
         ASSERT_TRUE(returned_cleanly(r));
-        expect_same_values(as_doubles(sizes), sizes_of(r));
-        expect_same_values(oracle(x, sizes), flucts_of(r));
+        EXPECT_TRUE(same_doubles(as_doubles(sizes), sizes_of(r)));
+        EXPECT_TRUE(same_doubles(oracle(x, sizes), flucts_of(r)));
     }
 }
