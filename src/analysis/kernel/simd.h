@@ -81,8 +81,9 @@ struct simd2 {
     // Every lane of v as a vector of copies, into out, out + 2.
     static void store_copies(double *out, vec v)
     {
-        const vec c[2] = {__builtin_shufflevector(v, v, 0, 0), __builtin_shufflevector(v, v, 1, 1)};
-        std::memcpy(out, c, sizeof c);
+        const vec c0 = __builtin_shufflevector(v, v, 0, 0), c1 = __builtin_shufflevector(v, v, 1, 1);
+        std::memcpy(out, &c0, sizeof c0);
+        std::memcpy(out + 2, &c1, sizeof c1);
     }
 };
 
@@ -162,9 +163,12 @@ struct simd4 {
 
     static void store_copies(double *out, vec v)
     {
-        const vec c[4] = {__builtin_shufflevector(v, v, 0, 0, 0, 0), __builtin_shufflevector(v, v, 1, 1, 1, 1),
-                          __builtin_shufflevector(v, v, 2, 2, 2, 2), __builtin_shufflevector(v, v, 3, 3, 3, 3)};
-        std::memcpy(out, c, sizeof c);
+        const vec c0 = __builtin_shufflevector(v, v, 0, 0, 0, 0), c1 = __builtin_shufflevector(v, v, 1, 1, 1, 1);
+        const vec c2 = __builtin_shufflevector(v, v, 2, 2, 2, 2), c3 = __builtin_shufflevector(v, v, 3, 3, 3, 3);
+        std::memcpy(out, &c0, sizeof c0);
+        std::memcpy(out + 4, &c1, sizeof c1);
+        std::memcpy(out + 8, &c2, sizeof c2);
+        std::memcpy(out + 12, &c3, sizeof c3);
     }
 };
 
