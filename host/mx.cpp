@@ -323,7 +323,9 @@ result_slot read_slot(const mxArray *a)
 }
 
 // What a normal return must leave in the result slots: exactly slots 0 and 1 filled,
-// each with a distinct real full double column created in this call, of equal height.
+// each with a distinct real full double array created in this call, both of one shape
+// (two columns of equal height for kelvara_core, two count-by-C arrays for
+// kelvara_engine). Whether that shape is the right one is for the tests to say.
 void check_results(session &s, call_result &r)
 {
     r.results.assign(static_cast<size_t>(s.nslots), result_slot{});
@@ -356,13 +358,15 @@ void check_results(session &s, call_result &r)
             continue;
         }
         r.results[static_cast<size_t>(i)] = read_slot(a);
-        if (a->cls != mxDOUBLE_CLASS || a->complex || a->sparse || a->cols != 1)
-            violate(violation_kind::bad_result, format_text("result slot %d holds %s, not a real double column", i,
-                                                            describe_array(s, a).c_str()));
+        if (a->cls != mxDOUBLE_CLASS || a->complex || a->sparse)
+            violate(violation_kind::bad_result, format_text("result slot %d holds %s, not a real full double array",
+                                                            i, describe_array(s, a).c_str()));
     }
-    if (s.nslots >= 2 && r.results[0].filled && r.results[1].filled && r.results[0].rows != r.results[1].rows)
-        violate(violation_kind::bad_result, format_text("result columns of %zu and %zu rows differ in height",
-                                                        r.results[0].rows, r.results[1].rows));
+    if (s.nslots >= 2 && r.results[0].filled && r.results[1].filled &&
+        (r.results[0].rows != r.results[1].rows || r.results[0].cols != r.results[1].cols))
+        violate(violation_kind::bad_result,
+                format_text("results of %zux%zu and %zux%zu differ in shape", r.results[0].rows, r.results[0].cols,
+                            r.results[1].rows, r.results[1].cols));
     for (const mxArray *a : s.created)
         if (returned.count(a) == 0)
             violate(violation_kind::unreturned_array,

@@ -21,9 +21,9 @@
 //    violation and yields a faulting address; so is mxGetPr of an array that is not
 //    of the double class (it yields the real data), and mxGetIr/mxGetJc of a full one.
 //  - A normal return must have filled exactly result slots 0 and 1, each with a real
-//    full double column (m-by-1, both with the same m) that mxCreateDoubleMatrix_700
-//    created during the call. Any other array created during the call and not
-//    returned is a violation.
+//    full double array that mxCreateDoubleMatrix_700 created during the call, both of
+//    one shape (whether that is a column is for the test to check). Any other array
+//    created during the call and not returned is a violation.
 // A fault ends the process with SIGSEGV after a line on standard error that starts
 // "stand-in host: memory fault"; tests of faults are death tests.
 #pragma once

@@ -98,6 +98,11 @@ extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxA
         plhs[0] = column_of(1.0, 3);
         plhs[1] = mxCreateDoubleMatrix(1, 3, mxREAL);
         return;
+    case mode_matrix_results:
+        plhs[0] = mxCreateDoubleMatrix(3, 2, mxREAL);
+        plhs[1] = mxCreateDoubleMatrix(3, 2, mxREAL);
+        mxGetPr(plhs[1])[5] = 1.0;
+        return;
     case mode_complex_result:
         plhs[0] = column_of(1.0, 3);
         plhs[1] = mxCreateDoubleMatrix(3, 1, mxCOMPLEX);

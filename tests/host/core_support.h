@@ -1,4 +1,4 @@
-// Shared pieces of the tests that call the gateways (kelvara_core, kelvara_stable)
+// Shared pieces of the tests that call the gateways (kelvara_core, kelvara_engine)
 // through the stand-in host.
 #pragma once
 
@@ -72,12 +72,16 @@ inline ::testing::AssertionResult ended_with_text(const std::string &text, const
 // The call ended with kelvara_core's message k (see ended_with_text).
 inline ::testing::AssertionResult ended_with(int k, const call_result &r) { return ended_with_text(message(k), r); }
 
-// A normal return with no error and no violation (which includes: two real double
-// columns of equal height, nothing leaked).
-inline ::testing::AssertionResult returned_cleanly(const call_result &r)
+// A normal return with no error and no violation (which includes: two real full double
+// arrays of one shape, nothing leaked) whose results have `cols` columns: 1 for
+// kelvara_core's two columns.
+inline ::testing::AssertionResult returned_cleanly(const call_result &r, size_t cols = 1)
 {
     if (!r.returned() || r.errors_raised != 0 || !r.violations.empty())
         return ::testing::AssertionFailure() << standin::describe(r);
+    if (r.results.size() < 2 || r.results[0].cols != cols)
+        return ::testing::AssertionFailure() << "results not of " << cols << " column(s)\n  "
+                                             << standin::describe(r);
     return ::testing::AssertionSuccess();
 }
 

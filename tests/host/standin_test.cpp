@@ -179,7 +179,7 @@ TEST(StandinHost, ResultSlots)
         {"room for one result only", mode_one_result, 1, violation_kind::bad_result},
         {"room for none", mode_one_result, 0, violation_kind::bad_result},
         {"three results", mode_three_results, 3, violation_kind::bad_result},
-        {"a row", mode_row_result, 2, violation_kind::bad_result},
+        {"a row beside a column", mode_row_result, 2, violation_kind::bad_result},
         {"a complex column", mode_complex_result, 2, violation_kind::bad_result},
         {"uneven columns", mode_uneven_results, 2, violation_kind::bad_result},
         {"one array in both slots", mode_same_array_twice, 2, violation_kind::bad_result},
@@ -191,9 +191,17 @@ TEST(StandinHost, ResultSlots)
     }
     EXPECT_TRUE(returned_with_only(violation_kind::bad_result, run_on(mode_argument_as_result, column({1, 2, 3}))));
 
-    // Room for three results with slots 0 and 1 filled is a proper return.
+    // Room for three results with slots 0 and 1 filled is a proper return, and so are
+    // two arrays of one shape that are not columns; the slots record that shape.
     const call_result three = run(mode_ok, 3);
     EXPECT_TRUE(three.returned() && three.violations.empty()) << describe(three);
+    const call_result matrices = run(mode_matrix_results);
+    ASSERT_TRUE(matrices.returned() && matrices.violations.empty()) << describe(matrices);
+    for (const standin::result_slot &slot : matrices.results) {
+        EXPECT_EQ(3u, slot.rows);
+        EXPECT_EQ(2u, slot.cols);
+    }
+    EXPECT_EQ((std::vector<double>{0, 0, 0, 0, 0, 1}), matrices.values(1));
 }
 
 TEST(StandinHost, LoaderRefusesFilesWithoutAPlugin)
