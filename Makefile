@@ -67,7 +67,7 @@ tools-tree:
 demo:
 	$(DEPS) demo
 	$(MAKE) --no-print-directory tools-tree
-	cmake --build $(TOOLS_BUILD) -j $(JOBS) --target kelvara_core_octave kelvara_stable_octave
+	cmake --build $(TOOLS_BUILD) -j $(JOBS) --target kelvara_core_octave kelvara_engine_octave
 	$(OCTAVE_CLI) demo/kelvara_demo.m $(TOOLS_BUILD)/octave $(DEMO_PNG)
 
 dist:

@@ -54,11 +54,11 @@ extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, 
         if (count < 2)
             fail(MSG_INTERVALS_COUNT);
         sizes = static_cast<uint32_t *>(mxCalloc(count, sizeof(uint32_t)));
-        read_sizes(given, count, sizes); // truncated toward zero, whole or not
-        if (!sizes_in_range(sizes, count, N))
+        read_whole_numbers(given, count, sizes); // truncated toward zero, whole or not
+        if (!sizes_in_range(sizes, count, 3, N))
             fail(MSG_INTERVAL_RANGE);
     } else {
-        sizes = default_sizes(N, &count);
+        sizes = default_sizes(N, 3, &count);
     }
 
     auto *flucts = static_cast<double *>(mxCalloc(count, sizeof(double)));

@@ -22,9 +22,29 @@ bool column_length(const mxArray *a, uint32_t *rows)
 
 bool is_real_double(const mxArray *a) { return mxIsDouble(a) && !mxIsComplex(a); }
 
+bool full_double_shape(const mxArray *a, uint32_t *rows, uint32_t *cols)
+{
+    if (!is_real_double(a) || mxIsSparse(a))
+        return false;
+    const auto m = static_cast<uint64_t>(mxGetM(a));
+    const auto n = static_cast<uint64_t>(mxGetN(a));
+    if (m > UINT32_MAX || n > UINT32_MAX)
+        return false;
+    *rows = static_cast<uint32_t>(m);
+    *cols = static_cast<uint32_t>(n);
+    return true;
+}
+
 bool full_double_column_length(const mxArray *a, uint32_t *rows)
 {
-    return is_real_double(a) && !mxIsSparse(a) && column_length(a, rows);
+    uint32_t cols = 0;
+    return full_double_shape(a, rows, &cols) && cols == 1;
+}
+
+bool is_default_request(const mxArray *a)
+{
+    uint32_t rows = 0, cols = 0;
+    return full_double_shape(a, &rows, &cols) && rows == 0 && cols == 0;
 }
 
 bool is_real_numeric(const mxArray *a)
@@ -105,10 +125,10 @@ void read_profile(const mxArray *x, uint32_t N, double *y)
     }
 }
 
-bool read_sizes(const mxArray *a, uint32_t K, uint32_t *sizes)
+bool read_whole_numbers(const mxArray *a, uint32_t K, uint32_t *values)
 {
     bool exact = true;
-    read_column(a, K, sizes, [&exact](double v) {
+    read_column(a, K, values, [&exact](double v) {
         const uint32_t n = truncated_size(v);
         exact = exact && static_cast<double>(n) == v;
         return n;
@@ -116,30 +136,37 @@ bool read_sizes(const mxArray *a, uint32_t K, uint32_t *sizes)
     return exact;
 }
 
-bool sizes_in_range(const uint32_t *sizes, uint32_t count, uint32_t N)
+bool sizes_in_range(const uint32_t *sizes, uint32_t count, uint32_t smallest, uint32_t N)
 {
     for (uint32_t k = 0; k < count; ++k)
-        if (sizes[k] < 3 || sizes[k] > N)
+        if (sizes[k] < smallest || sizes[k] > N)
             return false;
     return true;
 }
 
-uint32_t *default_sizes(uint32_t N, uint32_t *count)
+uint32_t *default_sizes(uint32_t N, uint32_t smallest, uint32_t *count)
 {
-    *count = default_interval_count(N);
-    auto *sizes = static_cast<uint32_t *>(mxCalloc(*count, sizeof(uint32_t)));
-    default_intervals(N, *count, sizes);
+    const uint32_t all = default_interval_count(N);
+    auto *sizes = static_cast<uint32_t *>(mxCalloc(all, sizeof(uint32_t)));
+    default_intervals(N, all, sizes);
+    uint32_t kept = all;
+    while (kept > 0 && sizes[kept - 1] < smallest)
+        --kept;
+    *count = kept;
     return sizes;
 }
 
-// count is the length of a list the gateway read from an array (or of the default
-// sizes), so it fits the host's dimension type, whether that is signed or not.
+mxArray *double_matrix(uint32_t rows, uint32_t cols)
+{
+    return mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
+}
+
 template <typename T>
 mxArray *double_column(uint32_t count, const T *values)
 {
     static_assert(std::numeric_limits<T>::digits <= std::numeric_limits<double>::digits,
                   "every value must convert to double exactly");
-    mxArray *a = mxCreateDoubleMatrix(static_cast<mwSize>(count), 1, mxREAL);
+    mxArray *a = double_matrix(count, 1);
     double *out = mxGetPr(a);
     for (uint32_t k = 0; k < count; ++k)
         out[k] = static_cast<double>(values[k]);
