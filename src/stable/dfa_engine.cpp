@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -309,14 +310,11 @@ void window_residuals(const sequence &s, const uint64_t *b, const basis &B, doub
     // finite: windows that hold another are left out before they get here, or make
     // every result NaN.
     auto v = [&s, b, scale, mean](int q, uint64_t k) {
+        double lanes[PAIR];
+        for (int l = 0; l < PAIR; ++l)
+            lanes[l] = s.x[b[q * PAIR + l] + k] * scale - mean;
         pair out;
-        for (int l = 0; l < PAIR; ++l) {
-            const double vi = s.x[b[q * PAIR + l] + k] * scale - mean;
-            if constexpr (PAIR == 1)
-                out = vi;
-            else
-                out[l] = vi;
-        }
+        std::memcpy(&out, lanes, sizeof out);
         return out;
     };
     double p[DFA_MAX_ORDER + 1];
@@ -359,13 +357,7 @@ void window_residuals(const sequence &s, const uint64_t *b, const basis &B, doub
             Sq[q] = Sq[q] + r * r;
         }
     }
-    for (int q = 0; q < V; ++q)
-        for (int l = 0; l < PAIR; ++l) {
-            if constexpr (PAIR == 1)
-                S[q] = Sq[q];
-            else
-                S[q * PAIR + l] = Sq[q][l];
-        }
+    std::memcpy(S, Sq, sizeof Sq);
 }
 
 // window_residuals with the order fixed at compile time where it is small.

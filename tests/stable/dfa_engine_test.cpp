@@ -300,9 +300,9 @@ TEST(DfaEngine, ColumnsAndThreadsChangeNoBit)
         }
         o.threads = 1;
         for (uint32_t c = 0; c < C; ++c) {
-            const std::vector<double> col(x.begin() + size_t{c} * N, x.begin() + size_t{c + 1} * N);
+            const std::vector<double> col(x.data() + size_t{c} * N, x.data() + size_t{c + 1} * N);
             const engine_result one = run(col, 1, sizes, o);
-            const std::vector<double> F(all.F.begin() + c * sizes.size(), all.F.begin() + (c + 1) * sizes.size());
+            const std::vector<double> F(all.F.data() + c * sizes.size(), all.F.data() + (c + 1) * sizes.size());
             EXPECT_TRUE(same_doubles(one.F, F)) << name_of(o) << ", column " << c;
         }
     }
