@@ -181,15 +181,17 @@ void expect_near_reference(const std::vector<double> &x, const std::vector<uint3
 
 } // namespace
 
+// Long inputs on x86, where long double is the x87 format in hardware; shorter ones
+// where it is emulated (AArch64's quad precision, under qemu in our Arm tree).
+#if defined(__x86_64__) || defined(__i386__)
+constexpr bool FAST_REFERENCE = true;
+#else
+constexpr bool FAST_REFERENCE = false;
+#endif
+
 TEST(DfaEngine, RandomWalkAgainstTheReferenceAtEverySizeAndOrder)
 {
-    // Long on x86, where long double is the x87 format in hardware; shorter where it is
-    // emulated (AArch64's quad precision under qemu).
-#if defined(__x86_64__) || defined(__i386__)
-    const uint32_t N = 1u << 20;
-#else
-    const uint32_t N = 20000;
-#endif
+    const uint32_t N = FAST_REFERENCE ? 1u << 20 : 20000;
     const std::vector<double> x = random_walk(N, 17);
     for (uint32_t order = 0; order <= 3; ++order)
         expect_near_reference(x, sizes_for(N, order), options(order, dfa_layout::forward, true), 1e-9);
@@ -199,8 +201,9 @@ TEST(DfaEngine, EveryLayoutNormalisationAndStepAgainstTheReference)
 {
     // Sliding windows with short steps move their moments; with long ones, and the
     // other layouts, each window is fitted apart: both ways against the definition.
-    const std::vector<double> walk = random_walk(3001, 5), noise = uniform_noise(3001, 6, 40.0);
-    const std::vector<uint32_t> sizes = {5, 6, 16, 50, 199, 1000, 3001};
+    const uint32_t N = FAST_REFERENCE ? 3001 : 601;
+    const std::vector<double> walk = random_walk(N, 5), noise = uniform_noise(N, 6, 40.0);
+    const std::vector<uint32_t> sizes = {5, 6, 16, 50, 199, N / 3, N};
     for (const auto *x : {&walk, &noise})
         for (uint32_t order = 0; order <= 3; ++order)
             for (uint32_t step : {1u, 2u, 7u, 64u}) {
@@ -214,7 +217,7 @@ TEST(DfaEngine, EveryLayoutNormalisationAndStepAgainstTheReference)
     for (dfa_layout layout : {dfa_layout::forward, dfa_layout::both})
         for (bool samples : {true, false})
             for (bool demean : {false, true})
-                expect_near_reference(noise, sizes_for(3001, 2), options(2, layout, samples, 1, demean), 1e-9);
+                expect_near_reference(noise, sizes_for(N, 2), options(2, layout, samples, 1, demean), 1e-9);
 }
 
 TEST(DfaEngine, GapsAreLeftOutOrPropagated)
