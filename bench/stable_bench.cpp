@@ -5,6 +5,7 @@
 // from x, so the exact ones include their running-sum profile. BM_core is the exact
 // core as shipped (vector lanes), for reference.
 #include "dfa.h"
+#include "dfa_engine.h"
 #include "exact_fluctuations.h"
 #include "plain_dfa.h"
 #include "signals.h"
@@ -65,6 +66,23 @@ void BM_stable(benchmark::State &state)
     set_counters(state, N, sizes.size());
 }
 
+// The DFA engine behind kelvara_dfa, one thread, with the first stable routine's
+// options (order 1, forward windows, samples normalisation).
+void BM_engine(benchmark::State &state)
+{
+    const auto N = static_cast<uint32_t>(state.range(0));
+    const std::vector<double> x = uniform_noise(N, noise_seed);
+    const std::vector<uint32_t> sizes = sizes_for(state, N);
+    std::vector<double> flucts(sizes.size()), windows(sizes.size());
+    const dfa_options options;
+    for (auto _ : state) {
+        dfa_engine(x.data(), N, 1, sizes.data(), static_cast<uint32_t>(sizes.size()), options, flucts.data(),
+                   windows.data());
+        benchmark::DoNotOptimize(flucts.data());
+    }
+    set_counters(state, N, sizes.size());
+}
+
 // {N, size}: size 0 stands for the default series.
 void cases(benchmark::internal::Benchmark *b)
 {
@@ -80,5 +98,6 @@ void cases(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_plain)->Apply(cases)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_core)->Apply(cases)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_stable)->Apply(cases)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_engine)->Apply(cases)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,0 +1,644 @@
+// exact_fp.h for its guards: -ffast-math would fold the compensated and
+// double-double sums below into plain ones, and x87 extended precision would break
+// their error terms.
+#include "exact_fp.h"
+
+#include "dfa_engine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+// The maths. In a window of n samples, write t_k = (2k - (n - 1)) / n (k = 0..n-1) for
+// its centred, scaled index, in (-1, 1), and d_k for the profile relative to its value
+// at the window's first sample: d_k = v_{b+1} + ... + v_{b+k}, v the scaled (and
+// demeaned) samples. Least squares is invariant under that shift and under the change
+// of index. On the points t_k the monic discrete orthogonal (Gram) polynomials
+//     P_0 = 1,  P_1 = t,  P_{j+1} = t P_j - beta_j P_{j-1},
+//     beta_j = j^2 (n^2 - j^2) / (n^2 (4 j^2 - 1)),   h_j = sum_k P_j(t_k)^2 = beta_j h_{j-1}, h_0 = n,
+// decouple the normal equations: the fit is sum_j a_j P_j with a_j = sum_k d_k P_j(t_k) / h_j,
+// and its values stay of the size of d for every order, so that order 10 on 12
+// samples is as well conditioned as a line.
+//
+// Windows laid apart (forward, both, and sliding with a long step) take two passes
+// over their samples: one for the a_j, one that forms d again and sums the squared
+// residuals r = d - fit. Errors in the a_j change the sum only to second order (the
+// residuals are orthogonal to every P_j), so the accuracy is that of d, which is a
+// compensated sum over the window alone.
+//
+// Sliding windows with a short step would cost n per window that way. Instead the
+// moments c_j = sum_k z_{b+k} P_j(t_k) and Q = sum_k z_{b+k}^2 of the window at b move
+// with it: one sample leaves, one enters, and the basis shifts by one sample,
+// P_j(t - 2/n) = sum_{l <= j} T_jl P_l(t), an exact identity whose coefficients follow
+// from the recurrence. That costs (order + 1)^2 per sample, whatever n is. The sum of
+// squared residuals is then Q - sum_j c_j^2 / h_j, a difference of nearly equal
+// numbers where the fit is good, so the moments, the shift and the difference are
+// carried in double-double arithmetic (about 106 bits), and the profile z is anchored
+// afresh every n samples, where the moments are recomputed from the samples.
+
+namespace {
+
+// ---- Double-double arithmetic: an unevaluated sum hi + lo, |lo| <= ulp(hi) / 2 -----
+
+struct dd {
+    double hi;
+    double lo;
+};
+
+inline dd two_sum(double a, double b)
+{
+    const double s = a + b;
+    const double bb = s - a;
+    return {s, (a - (s - bb)) + (b - bb)};
+}
+
+inline dd quick_two_sum(double a, double b)
+{
+    const double s = a + b;
+    return {s, b - (s - a)};
+}
+
+// Dekker's product without a fused multiply-add: a = ah + al with 26-bit halves.
+inline dd two_prod(double a, double b)
+{
+    constexpr double SPLIT = 134217729.0; // 2^27 + 1
+    const double p = a * b;
+    const double ca = SPLIT * a, cb = SPLIT * b;
+    const double ah = ca - (ca - a), al = a - ah;
+    const double bh = cb - (cb - b), bl = b - bh;
+    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+inline dd operator+(dd a, dd b)
+{
+    dd s = two_sum(a.hi, b.hi);
+    const dd t = two_sum(a.lo, b.lo);
+    s.lo += t.hi;
+    s = quick_two_sum(s.hi, s.lo);
+    s.lo += t.lo;
+    return quick_two_sum(s.hi, s.lo);
+}
+
+inline dd operator-(dd a) { return {-a.hi, -a.lo}; }
+inline dd operator-(dd a, dd b) { return a + -b; }
+
+inline dd operator*(dd a, dd b)
+{
+    dd p = two_prod(a.hi, b.hi);
+    p.lo += a.hi * b.lo + a.lo * b.hi;
+    return quick_two_sum(p.hi, p.lo);
+}
+
+inline dd operator/(dd a, dd b)
+{
+    const double q1 = a.hi / b.hi;
+    const dd r = a - b * dd{q1, 0.0};
+    const double q2 = r.hi / b.hi;
+    const dd r2 = r - b * dd{q2, 0.0};
+    const double q3 = r2.hi / b.hi;
+    return dd{q1, 0.0} + dd{q2, 0.0} + dd{q3, 0.0};
+}
+
+inline dd exact(double a) { return {a, 0.0}; }
+
+// A whole number below 2^64, exactly.
+inline dd exact(uint64_t v)
+{
+    const auto high = static_cast<double>(v >> 32) * 4294967296.0; // exact
+    const auto low = static_cast<double>(v & 0xffffffffu);
+    return two_sum(high, low);
+}
+
+// ---- The window's basis ------------------------------------------------------------
+
+// The Gram polynomials of one window size, up to the order of the call, with what
+// both methods of evaluation need.
+struct basis {
+    uint32_t n;
+    uint32_t order;
+    double two_over_n;  // t_k = (k - (n - 1) / 2) * two_over_n
+    double half;        // (n - 1) / 2, exact
+    double beta[DFA_MAX_ORDER + 1];
+    double h[DFA_MAX_ORDER + 1];
+    dd beta_dd[DFA_MAX_ORDER + 1];
+    dd h_dd[DFA_MAX_ORDER + 1];
+};
+
+basis make_basis(uint32_t n, uint32_t order)
+{
+    basis B{};
+    B.n = n;
+    B.order = order;
+    B.two_over_n = 2.0 / static_cast<double>(n);
+    B.half = (static_cast<double>(n) - 1.0) * 0.5;
+    const uint64_t n2 = uint64_t{n} * n;
+    B.h_dd[0] = exact(static_cast<double>(n));
+    for (uint32_t j = 1; j <= order; ++j) {
+        const uint64_t j2 = uint64_t{j} * j;
+        // j^2 (n^2 - j^2) / (n^2 (4 j^2 - 1)), every factor a whole number below 2^64.
+        B.beta_dd[j] = exact(j2) * exact(n2 - j2) / (exact(n2) * exact(4 * j2 - 1));
+        B.h_dd[j] = B.beta_dd[j] * B.h_dd[j - 1];
+    }
+    for (uint32_t j = 0; j <= order; ++j) {
+        B.beta[j] = B.beta_dd[j].hi;
+        B.h[j] = B.h_dd[j].hi;
+    }
+    return B;
+}
+
+// P_0(t) .. P_order(t) into p.
+inline void evaluate(const basis &B, double t, double *p)
+{
+    p[0] = 1.0;
+    if (B.order == 0)
+        return;
+    p[1] = t;
+    for (uint32_t j = 1; j < B.order; ++j)
+        p[j + 1] = t * p[j] - B.beta[j] * p[j - 1];
+}
+
+inline void evaluate(const basis &B, dd t, dd *p)
+{
+    p[0] = exact(1.0);
+    if (B.order == 0)
+        return;
+    p[1] = t;
+    for (uint32_t j = 1; j < B.order; ++j)
+        p[j + 1] = t * p[j] - B.beta_dd[j] * p[j - 1];
+}
+
+// t_k of the window, in double-double: (2k - (n - 1)) / n.
+inline dd t_at(const basis &B, int64_t k)
+{
+    const int64_t num = 2 * k - (static_cast<int64_t>(B.n) - 1);
+    const dd magnitude = exact(static_cast<uint64_t>(num < 0 ? -num : num)) / exact(static_cast<double>(B.n));
+    return num < 0 ? -magnitude : magnitude;
+}
+
+// ---- The samples of one sequence --------------------------------------------------
+
+// One column as the engine reads it: sample i is v(i) = x[i] * scale - mean, and
+// zero where x[i] is not finite (under omit, such windows are left out anyway).
+struct sequence {
+    const double *x;
+    uint32_t N;
+    double scale; // a power of two
+    double mean;  // of the scaled finite samples with demean, else 0
+    bool any_nonfinite;
+
+    double v(uint64_t i) const
+    {
+        const double xi = x[i];
+        return std::isfinite(xi) ? xi * scale - mean : 0.0;
+    }
+};
+
+sequence read_sequence(const double *x, uint32_t N, bool demean)
+{
+    sequence s{x, N, 1.0, 0.0, false};
+    double largest = 0.0;
+    for (uint32_t i = 0; i < N; ++i) {
+        if (!std::isfinite(x[i]))
+            s.any_nonfinite = true;
+        else
+            largest = std::fmax(largest, std::fabs(x[i]));
+    }
+    if (largest > 0.0) {
+        int e = 0;
+        std::frexp(largest, &e); // largest = f 2^e, 0.5 <= f < 1
+        s.scale = std::ldexp(1.0, -e);
+    }
+    if (demean) {
+        dd sum = exact(0.0);
+        uint32_t finite = 0;
+        for (uint32_t i = 0; i < N; ++i)
+            if (std::isfinite(x[i])) {
+                sum = sum + exact(x[i] * s.scale);
+                ++finite;
+            }
+        if (finite > 0)
+            s.mean = (sum / exact(static_cast<double>(finite))).hi;
+    }
+    return s;
+}
+
+// Compensated running sum (TwoSum): hi + lo carries the exact partial sum to about
+// twice the precision of a double.
+struct running_sum {
+    double hi = 0.0;
+    double lo = 0.0;
+
+    double add(double v)
+    {
+        const double s = hi + v;
+        const double vv = s - hi;
+        lo = lo + ((hi - (s - vv)) + (v - vv));
+        hi = s;
+        return hi + lo;
+    }
+};
+
+bool window_is_finite(const sequence &s, uint64_t b, uint32_t n)
+{
+    for (uint64_t i = b; i < b + n; ++i)
+        if (!std::isfinite(s.x[i]))
+            return false;
+    return true;
+}
+
+// ---- Windows laid apart: two passes a window ----------------------------------------
+
+// P_0(t) .. P_m(t) into p, m fixed at compile time (ORDER >= 0) or the basis' order.
+template <int ORDER>
+inline void evaluate_fixed(const basis &B, double t, double *p)
+{
+    if constexpr (ORDER < 0) {
+        evaluate(B, t, p);
+    } else {
+        p[0] = 1.0;
+        if constexpr (ORDER >= 1)
+            p[1] = t;
+        for (int j = 1; j < ORDER; ++j)
+            p[j + 1] = t * p[j] - B.beta[j] * p[j - 1];
+    }
+}
+
+// Two windows a vector where the compiler has vector extensions (SSE2 on x86, NEON
+// on AArch64), one otherwise. Lanes never mix: each is one window's arithmetic.
+#if defined(__GNUC__) || defined(__clang__)
+typedef double pair __attribute__((vector_size(16)));
+constexpr int PAIR = 2;
+inline pair broadcast(double v) { return pair{v, v}; }
+#else
+typedef double pair;
+constexpr int PAIR = 1;
+inline pair broadcast(double v) { return v; }
+#endif
+
+// Compensated running sums of several windows at once (TwoSum, lane by lane).
+struct running_pair {
+    pair hi;
+    pair lo;
+
+    pair add(pair v)
+    {
+        const pair s = hi + v;
+        const pair vv = s - hi;
+        lo = lo + ((hi - (s - vv)) + (v - vv));
+        hi = s;
+        return hi + lo;
+    }
+};
+
+// Sums of squared residuals of G windows of the basis' size starting at b[0..G),
+// side by side (PAIR windows a vector, G / PAIR vectors), so that their dependency
+// chains overlap; the basis is evaluated once for all of them. ORDER is the order
+// when it is fixed at compile time, -1 otherwise.
+template <int G, int ORDER>
+void window_residuals(const sequence &s, const uint64_t *b, const basis &B, double *S)
+{
+    static_assert(G % PAIR == 0, "whole vectors of windows");
+    constexpr int V = G / PAIR;
+    const uint32_t m = ORDER >= 0 ? static_cast<uint32_t>(ORDER) : B.order;
+    const double scale = s.scale, mean = s.mean;
+    // The scaled, demeaned samples k of the windows of vector q. Every sample here is
+    // finite: windows that hold another are left out before they get here, or make
+    // every result NaN.
+    auto v = [&s, b, scale, mean](int q, uint64_t k) {
+        double lanes[PAIR];
+        for (int l = 0; l < PAIR; ++l)
+            lanes[l] = s.x[b[q * PAIR + l] + k] * scale - mean;
+        pair out;
+        std::memcpy(&out, lanes, sizeof out);
+        return out;
+    };
+    double p[DFA_MAX_ORDER + 1];
+    pair c[V][DFA_MAX_ORDER + 1];
+    running_pair d[V];
+    for (int q = 0; q < V; ++q) {
+        d[q] = running_pair{broadcast(0.0), broadcast(0.0)};
+        for (uint32_t j = 0; j <= m; ++j)
+            c[q][j] = broadcast(0.0);
+    }
+    // k = 0: d = 0 adds nothing to the moments.
+    for (uint32_t k = 1; k < B.n; ++k) {
+        evaluate_fixed<ORDER>(B, (static_cast<double>(k) - B.half) * B.two_over_n, p);
+        for (int q = 0; q < V; ++q) {
+            const pair dk = d[q].add(v(q, k));
+            for (uint32_t j = 0; j <= m; ++j)
+                c[q][j] = c[q][j] + dk * p[j];
+        }
+    }
+    pair Sq[V];
+    evaluate_fixed<ORDER>(B, (0.0 - B.half) * B.two_over_n, p);
+    for (int q = 0; q < V; ++q) {
+        for (uint32_t j = 0; j <= m; ++j)
+            c[q][j] = c[q][j] / B.h[j];
+        d[q] = running_pair{broadcast(0.0), broadcast(0.0)};
+        // k = 0, where d = 0: the residual is minus the fit.
+        pair fit = broadcast(0.0);
+        for (uint32_t j = 0; j <= m; ++j)
+            fit = fit + c[q][j] * p[j];
+        Sq[q] = fit * fit;
+    }
+    for (uint32_t k = 1; k < B.n; ++k) {
+        evaluate_fixed<ORDER>(B, (static_cast<double>(k) - B.half) * B.two_over_n, p);
+        for (int q = 0; q < V; ++q) {
+            const pair dk = d[q].add(v(q, k));
+            pair fit = broadcast(0.0);
+            for (uint32_t j = 0; j <= m; ++j)
+                fit = fit + c[q][j] * p[j];
+            const pair r = dk - fit;
+            Sq[q] = Sq[q] + r * r;
+        }
+    }
+    std::memcpy(S, Sq, sizeof Sq);
+}
+
+// window_residuals with the order fixed at compile time where it is small.
+template <int G>
+void window_residuals_of(const sequence &s, const uint64_t *b, const basis &B, double *S)
+{
+    switch (B.order) {
+    case 0: return window_residuals<G, 0>(s, b, B, S);
+    case 1: return window_residuals<G, 1>(s, b, B, S);
+    case 2: return window_residuals<G, 2>(s, b, B, S);
+    case 3: return window_residuals<G, 3>(s, b, B, S);
+    default: return window_residuals<G, -1>(s, b, B, S);
+    }
+}
+
+// The sums of one size over its windows.
+struct size_sums {
+    double S = 0.0;     // sum of the windows' squared residuals, in window order
+    uint64_t kept = 0;  // windows summed
+};
+
+// Windows taken GROUP at a time, in the order they are added; under omit, those that
+// hold a non-finite sample are dropped on the way.
+class window_batch {
+public:
+    static constexpr int GROUP = 8;
+
+    window_batch(const sequence &s, const basis &B, bool omit, size_sums &acc)
+        : s_(s), B_(B), check_(omit && s.any_nonfinite), acc_(acc)
+    {
+    }
+
+    void add(uint64_t b)
+    {
+        if (check_ && !window_is_finite(s_, b, B_.n))
+            return;
+        starts_[held_++] = b;
+        if (held_ == GROUP)
+            flush();
+    }
+
+    // The windows still held, PAIR at a time (the last lane of an odd one out
+    // repeats its window and is dropped); call once all are added.
+    void finish()
+    {
+        for (int i = 0; i < held_; i += PAIR) {
+            uint64_t starts[PAIR];
+            for (int l = 0; l < PAIR; ++l)
+                starts[l] = starts_[i + l < held_ ? i + l : i];
+            double S[PAIR];
+            window_residuals_of<PAIR>(s_, starts, B_, S);
+            for (int l = 0; l < PAIR && i + l < held_; ++l)
+                sum(S[l]);
+        }
+        held_ = 0;
+    }
+
+private:
+    void flush()
+    {
+        double S[GROUP];
+        window_residuals_of<GROUP>(s_, starts_, B_, S);
+        for (double v : S)
+            sum(v);
+        held_ = 0;
+    }
+    void sum(double S)
+    {
+        acc_.S = acc_.S + S;
+        ++acc_.kept;
+    }
+
+    const sequence &s_;
+    const basis &B_;
+    bool check_;
+    size_sums &acc_;
+    uint64_t starts_[GROUP];
+    int held_ = 0;
+};
+
+// ---- Sliding windows with a short step: moments that move ---------------------------
+
+// The basis shift of one sample: P_j(t - 2/n) = sum_{l <= j} T[j][l] P_l(t). From the
+// recurrence with t replaced by t - 2/n, and t P_l = P_{l+1} + beta_l P_{l-1}.
+struct shift_matrix {
+    dd T[DFA_MAX_ORDER + 1][DFA_MAX_ORDER + 1];
+};
+
+shift_matrix make_shift(const basis &B)
+{
+    shift_matrix M{};
+    const uint32_t m = B.order;
+    const dd delta = exact(2.0) / exact(static_cast<double>(B.n));
+    // Row j: the coefficients of P_j(t - delta).
+    M.T[0][0] = exact(1.0);
+    auto times_t = [&B, m](const dd *r, dd *out) { // out = t * sum_l r_l P_l, up to degree m
+        for (uint32_t l = 0; l <= m; ++l)
+            out[l] = exact(0.0);
+        for (uint32_t l = 0; l <= m; ++l) {
+            if (l + 1 <= m)
+                out[l + 1] = out[l + 1] + r[l];
+            if (l >= 1)
+                out[l - 1] = out[l - 1] + B.beta_dd[l] * r[l];
+        }
+    };
+    for (uint32_t j = 0; j < m; ++j) {
+        dd tr[DFA_MAX_ORDER + 1];
+        times_t(M.T[j], tr);
+        for (uint32_t l = 0; l <= m; ++l) {
+            dd v = tr[l] - delta * M.T[j][l];
+            if (j >= 1)
+                v = v - B.beta_dd[j] * M.T[j - 1][l];
+            M.T[j + 1][l] = v;
+        }
+    }
+    return M;
+}
+
+void sliding_short_step(const sequence &s, const basis &B, uint32_t step, bool omit, size_sums &acc)
+{
+    const uint32_t n = B.n, m = B.order;
+    const uint64_t N = s.N;
+    const shift_matrix M = make_shift(B);
+    dd p_first[DFA_MAX_ORDER + 1], p_after[DFA_MAX_ORDER + 1];
+    evaluate(B, t_at(B, 0), p_first);
+    evaluate(B, t_at(B, n), p_after); // the sample that enters, one past the window's last
+    // Non-finite samples in [b, b + n): counted as the window moves.
+    uint64_t bad = 0;
+    if (omit && s.any_nonfinite)
+        for (uint64_t i = 0; i < n; ++i)
+            bad += !std::isfinite(s.x[i]);
+
+    dd c[DFA_MAX_ORDER + 1], Q = exact(0.0);
+    running_sum front, back; // z at the window's first sample, and one past its last
+    uint64_t anchored_at = 0;
+    auto anchor = [&](uint64_t b) {
+        // z relative to the window's first sample: z_b = 0.
+        for (uint32_t j = 0; j <= m; ++j)
+            c[j] = exact(0.0);
+        Q = exact(0.0);
+        running_sum z;
+        dd p[DFA_MAX_ORDER + 1];
+        for (uint32_t k = 0; k < n; ++k) {
+            if (k > 0)
+                z.add(s.v(b + k));
+            const dd zk = quick_two_sum(z.hi, z.lo);
+            evaluate(B, t_at(B, k), p);
+            for (uint32_t j = 0; j <= m; ++j)
+                c[j] = c[j] + zk * p[j];
+            Q = Q + zk * zk;
+        }
+        back = z;
+        if (b + n < N)
+            back.add(s.v(b + n));
+        front = running_sum{};
+        anchored_at = b;
+    };
+    anchor(0);
+    for (uint64_t b = 0;;) {
+        if (bad == 0) {
+            dd fitted = exact(0.0);
+            for (uint32_t j = 0; j <= m; ++j)
+                fitted = fitted + c[j] * c[j] / B.h_dd[j];
+            const double S = (Q - fitted).hi;
+            acc.S = acc.S + (S > 0.0 ? S : 0.0);
+            ++acc.kept;
+        }
+        if (b + step + n > N)
+            return;
+        for (uint32_t moved = 0; moved < step; ++moved, ++b) {
+            if (omit && s.any_nonfinite)
+                bad = bad - !std::isfinite(s.x[b]) + !std::isfinite(s.x[b + n]);
+            if (b + 1 - anchored_at >= n) {
+                anchor(b + 1);
+                continue;
+            }
+            // One sample leaves (z at b), one enters (z at b + n), and the basis moves.
+            const dd leaving = quick_two_sum(front.hi, front.lo);
+            const dd entering = quick_two_sum(back.hi, back.lo);
+            dd moved_c[DFA_MAX_ORDER + 1];
+            for (uint32_t l = 0; l <= m; ++l)
+                moved_c[l] = c[l] - leaving * p_first[l] + entering * p_after[l];
+            for (uint32_t j = 0; j <= m; ++j) {
+                dd v = exact(0.0);
+                for (uint32_t l = 0; l <= j; ++l)
+                    v = v + M.T[j][l] * moved_c[l];
+                c[j] = v;
+            }
+            Q = Q - leaving * leaving + entering * entering;
+            front.add(s.v(b + 1));
+            if (b + 1 + n < N)
+                back.add(s.v(b + 1 + n));
+        }
+    }
+}
+
+// ---- One (sequence, size) pair ------------------------------------------------------
+
+struct result {
+    double F;
+    double windows;
+};
+
+result one_size(const sequence &s, uint32_t n, const dfa_options &o)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const uint64_t N = s.N;
+    if (s.any_nonfinite && !o.omit_nonfinite) {
+        const uint64_t W = o.layout == dfa_layout::sliding ? (N - n) / o.step + 1
+                           : o.layout == dfa_layout::both  ? 2 * (N / n)
+                                                           : N / n;
+        return {nan, static_cast<double>(W)};
+    }
+    const basis B = make_basis(n, o.order);
+    size_sums acc;
+    window_batch batch(s, B, o.omit_nonfinite, acc);
+    switch (o.layout) {
+    case dfa_layout::forward:
+        for (uint64_t b = 0; b + n <= N; b += n)
+            batch.add(b);
+        break;
+    case dfa_layout::both:
+        for (uint64_t b = 0; b + n <= N; b += n)
+            batch.add(b);
+        for (uint64_t e = N; e >= n; e -= n)
+            batch.add(e - n);
+        break;
+    case dfa_layout::sliding:
+        // A window apart costs about 2n (order + 1) operations, a moved one about
+        // 30 (order + 1)^2 per sample it moves: move where that is cheaper.
+        if (uint64_t{o.step} * 15 * (o.order + 1) < n)
+            sliding_short_step(s, B, o.step, o.omit_nonfinite, acc);
+        else
+            for (uint64_t b = 0; b + n <= N; b += o.step)
+                batch.add(b);
+        break;
+    }
+    batch.finish();
+    if (acc.kept == 0)
+        return {nan, 0.0};
+    double F2;
+    if (o.normalize_samples)
+        F2 = acc.S / (static_cast<double>(N) * (o.layout == dfa_layout::both ? 2.0 : 1.0));
+    else
+        F2 = acc.S / (static_cast<double>(acc.kept) * static_cast<double>(n));
+    return {std::sqrt(F2) / s.scale, static_cast<double>(acc.kept)};
+}
+
+} // namespace
+
+uint32_t dfa_min_size(uint32_t order) { return order + 2 > 3 ? order + 2 : 3; }
+
+void dfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
+                const dfa_options &options, double *flucts, double *windows)
+{
+    std::vector<sequence> columns;
+    columns.reserve(C);
+    for (uint32_t c = 0; c < C; ++c)
+        columns.push_back(read_sequence(x + size_t{c} * N, N, options.demean));
+
+    // Work items are (column, size) pairs, each computed whole by one thread in a fixed
+    // order, so the bits do not depend on which thread takes it or how many there are.
+    const uint64_t items = uint64_t{C} * count;
+    std::atomic<uint64_t> next{0};
+    auto work = [&] {
+        for (uint64_t i = next++; i < items; i = next++) {
+            const auto c = static_cast<uint32_t>(i / count), k = static_cast<uint32_t>(i % count);
+            const result r = one_size(columns[c], sizes[k], options);
+            flucts[k + size_t{count} * c] = r.F;
+            windows[k + size_t{count} * c] = r.windows;
+        }
+    };
+    const uint64_t helpers = std::min<uint64_t>(options.threads, items) - (items > 0 ? 1 : 0);
+    std::vector<std::thread> pool;
+    try {
+        for (uint64_t t = 0; t < helpers; ++t)
+            pool.emplace_back(work);
+    } catch (...) {
+        // No more threads to be had: those started and this one do the work.
+    }
+    work();
+    for (std::thread &t : pool)
+        t.join();
+}
