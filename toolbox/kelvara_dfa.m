@@ -1,50 +1,161 @@
-function [alpha, intervals, flucts] = kelvara_dfa(x, varargin)
+function [alpha, intervals, flucts, info] = kelvara_dfa(x, varargin)
 %KELVARA_DFA  Detrended fluctuation analysis: scaling exponent and fluctuations.
 %
 %   alpha = kelvara_dfa(x)
-%   [alpha, intervals, flucts] = kelvara_dfa(x)
-%   [alpha, intervals, flucts] = kelvara_dfa(x, intervals)
-%   [...] = kelvara_dfa(..., 'FitRange', [nmin nmax], 'Method', 'stable')
+%   [alpha, intervals, flucts, info] = kelvara_dfa(x)
+%   [alpha, intervals, flucts, info] = kelvara_dfa(x, intervals)
+%   [...] = kelvara_dfa(..., Name, Value, ...)
 %   kelvara_dfa(...)             with no outputs: draws the log-log plot
 %
 %   Arguments
-%     x          The sequence: a real double vector (row or column, full or
-%                sparse) of N samples.
+%     x          The sequences: a real double vector, row or column, full or
+%                sparse (one sequence of N samples), or an N-by-C matrix with
+%                N, C >= 2 (C sequences of N samples, one per column).
 %     intervals  Window sizes (optional): a vector of two or more elements of
-%                any real numeric class, each truncated toward zero (10.7 is
-%                used as 10) and then in 3..N. Sizes may repeat and come in any
-%                order. Left out, or given as [], it is kelvara_core's halving
-%                series N, N/2, N/4, ... down to 3, 4 or 5 samples.
+%                any real numeric class or logical, each truncated toward zero
+%                (10.7 is used as 10) and then in max(3, Order + 2)..N. Sizes
+%                may repeat and come in any order. Left out, or given as []
+%                (0-by-0 double), it is kelvara_core's halving series N, N/2,
+%                N/4, ... down to 3, 4 or 5 samples, without the sizes below
+%                max(3, Order + 2). Anything else that is empty ({}, zeros(0,3),
+%                struct([])) is an error.
 %
-%   Options (name-value pairs, names in any letter case)
+%   Options (name-value pairs; names in any letter case; a text value is one
+%   row of text, a char row or a string scalar; a later pair overrides an
+%   earlier one of the same name)
+%     'Order', m        Degree of the polynomial fitted in each window, a whole
+%                       number in 0..10. Default 1 (DFA-1: a line). 0 fits the
+%                       window's mean, 2 a parabola (DFA-2), and so on. A fit
+%                       of order m needs windows of m + 2 samples or more.
+%     'Demean', tf      true or false (or 1 or 0). Default false: the profile
+%                       is the running sum of x. true: of x - mean(x). With
+%                       Order >= 1 this changes only rounding, as the mean adds
+%                       a straight line to the profile, which every such fit
+%                       removes; it matters with Order 0.
+%     'Windows', layout How the windows of n samples are laid. Default
+%                       'forward'.
+%         'forward'     consecutive windows from the first sample, floor(N/n)
+%                       of them; a tail shorter than n is not fitted;
+%         'both'        those, and consecutive windows laid from the last
+%                       sample backward: 2*floor(N/n) windows, so that no
+%                       sample is left out (Kantelhardt et al. 2002);
+%         'sliding'     windows starting at samples 1, 1 + Step, 1 + 2*Step,
+%                       ... while they fit: the last window that fits is
+%                       always taken.
+%     'Step', k         For 'sliding' only (an error with the other layouts):
+%                       the distance between window starts, a whole number
+%                       >= 1. Default 1, every position. Its cost per size
+%                       does not grow with n.
+%     'Normalize', how  'samples' or 'windows'; see the conventions below.
+%                       Default 'windows' for 'sliding' and with 'NaN', 'omit',
+%                       'samples' otherwise. 'samples' with 'sliding' or with
+%                       'NaN', 'omit' is an error.
+%     'NaN', how        'propagate' (default): a NaN or infinity in a sequence
+%                       makes all its fluctuations NaN. 'omit': each window that
+%                       holds a non-finite sample is left out (the profile takes
+%                       such samples as 0 and each fitted polynomial's constant
+%                       absorbs the offset, so no window is fitted across a
+%                       gap), the mean for Demean is that of the finite samples,
+%                       info.windows counts the windows kept, and a size left
+%                       with no window gives NaN.
+%     'Threads', k      Threads of the stable method, a whole number >= 1.
+%                       Default: all the machine's cores (nproc in Octave,
+%                       maxNumCompThreads in MATLAB). The results are the same
+%                       bits for every k.
+%     'Method', m       'stable' (default) or 'exact'; see below. 'exact'
+%                       computes Order 1, 'forward', no Demean, 'samples',
+%                       'propagate' only: any other of those options with it is
+%                       an error that names the option.
 %     'FitRange', [nmin nmax]
-%                alpha is fitted over the sizes n with nmin <= n <= nmax
-%                (nmax may be Inf). The range must hold at least two different
-%                sizes. Default: all sizes.
-%     'Method', 'stable' | 'exact'
-%                How the fluctuations are computed; see below. Default 'stable'.
+%                       alpha is fitted over the sizes n with nmin <= n <= nmax
+%                       (nmax may be Inf). The range must hold at least two
+%                       different sizes. Default: all sizes.
 %
 %   Results
-%     alpha      The least-squares slope of log10(flucts) against
-%                log10(intervals) over the sizes in the fit range: about 0.5
-%                for uncorrelated noise, 1 for 1/f noise, 1.5 for a random walk.
+%     alpha      1-by-C: for each sequence the least-squares slope of
+%                log10(flucts) against log10(intervals) over the sizes in the
+%                fit range: about 0.5 for uncorrelated noise, 1 for 1/f noise,
+%                1.5 for a random walk (DFA-m cannot show more than m + 1).
 %                NaN when a fluctuation in the fit range is 0 or NaN.
-%     intervals  The window sizes used, after truncation, as a column.
-%     flucts     flucts(k) is the fluctuation at window size intervals(k).
+%     intervals  The window sizes used, after truncation, count-by-1.
+%     flucts     count-by-C: flucts(k, c) is the fluctuation F of sequence c
+%                at window size intervals(k).
+%     info       A struct; info.windows (count-by-C) is the number of windows
+%                that each fluctuation was computed from.
 %
 %   Called with no outputs, kelvara_dfa draws into the current axes, on log
-%   scales: the fluctuation points, the fitted line over the fit range, and a
-%   legend that gives alpha. With hold on, several sequences share one plot.
+%   scales, the fluctuation points of every sequence and its line fitted over
+%   the fit range. For one sequence the legend names the points and gives
+%   alpha; for a matrix it has one entry per column, with its alpha. With hold
+%   on, several calls share one plot.
 %
 %   What is computed
-%     Both methods compute the same quantity, that of kelvara_core. The
-%     profile is the running sum of x, with no mean removed. For a window size
-%     n it is cut into consecutive windows of n samples from the first sample;
-%     a least-squares line is fitted in every full window and subtracted; a
-%     trailing part shorter than n is not fitted and adds no residual, but its
-%     samples count in the divisor: flucts = sqrt(sum of squared residuals / N).
+%     For each sequence the profile is the running sum of x (of x - mean(x)
+%     with Demean). For a window size n, windows of n samples are laid as
+%     Windows says; in each one the least-squares polynomial of degree Order in
+%     the sample index is fitted to the profile and subtracted, leaving the
+%     window's sum of squared residuals S_w. Then
+%       'samples'  F = sqrt(sum over the windows of S_w / N): every sample of
+%                  x counts once in the divisor, also those of a tail that no
+%                  window covers, as if its residual were zero; for 'both' the
+%                  sum over both sets of windows divided by 2N. This is
+%                  kelvara_core's quantity.
+%       'windows'  F = sqrt(mean over the windows fitted of S_w / n): each
+%                  window weighs the same, and the divisor is the number of
+%                  samples in the windows fitted, W*n.
+%     The two agree when n divides N (and with 'both' also then).
 %
-%     'exact'    Calls kelvara_core and returns its intervals and flucts as
+%   Conventions: the options that reproduce published quantities (n is the
+%   number of samples in a window; give each tool's own window sizes as
+%   intervals)
+%     Peng et al. 1994 (Phys. Rev. E 49, 1685) and 1995 (Chaos 5, 82):
+%         'Demean', true, 'Normalize', 'windows'
+%       profile of x - mean(x), consecutive windows from the first sample, a
+%       line in each, F = sqrt(sum of squared residuals / (W*n)).
+%     Kantelhardt et al. 2001 (Physica A 295, 441), DFA-m:
+%         'Order', m, 'Demean', true, 'Normalize', 'windows'
+%       F^2 = mean over the windows of (1/n) * sum of squared residuals.
+%     Kantelhardt et al. 2002 (Physica A 316, 87), MF-DFA at q = 2:
+%         'Order', m, 'Demean', true, 'Windows', 'both', 'Normalize', 'windows'
+%       F_2(n) = sqrt(mean over the 2*floor(N/n) windows of F2(v, n)), with
+%       F2(v, n) = (1/n) * sum of squared residuals of window v.
+%     nolds (Python, 0.6), dfa(x, overlap=False, fit_exp='poly', order=m):
+%         'Order', m, 'Demean', true, 'Normalize', 'windows'
+%       with nolds' nvals as intervals. Its default alpha fit is RANSAC
+%       (random), which is not reproduced; with fit_exp='poly' it fits natural
+%       logarithms, whose slope is the same. Its default, overlap=True, starts
+%       windows at 0, floor(n/2), 2*floor(n/2), ... strictly below N - n:
+%       'Windows', 'sliding', 'Step', floor(n/2) at one size per call lays the
+%       same windows, except that nolds leaves out the window that would end
+%       exactly at the last sample (when N - n is a multiple of floor(n/2)),
+%       which kelvara_dfa keeps.
+%     MFDFA (Python package, 0.4), MFDFA(x, lag, q=2, order=m):
+%         'Order', m, 'Demean', true, 'Windows', 'both', 'Normalize', 'windows'
+%       the same quantity as Kantelhardt et al. 2002 at q = 2 (the variance
+%       of a window's residuals is their mean square, as the fit includes a
+%       constant). MFDFA drops the sizes n <= m + 1; kelvara_dfa needs
+%       n >= max(3, m + 2), so with m = 0 the size 2 has no equivalent. Its
+%       moving-window extension is not a plain sliding layout and is not
+%       reproduced.
+%     kelvara_core, and kelvara_dfa before these options: the defaults.
+%
+%   Methods
+%     'stable'   The default, in compiled code on all cores. Each window is
+%                fitted in its own centred index, in a basis of discrete
+%                orthogonal polynomials, to the profile relative to its value
+%                at the window's first sample, formed from the window's own
+%                samples with compensated sums. Its error does not grow with
+%                the position in the sequence, a constant offset of the profile
+%                does not enter, and high orders on short windows stay well
+%                conditioned. Each sequence is scaled by a power of two before
+%                anything is squared, so results neither overflow nor underflow
+%                where the true F is a finite double. With the default options
+%                it agrees with 'exact' to about 1e-12 relative where 'exact'
+%                is accurate; on a random walk of 1e6 samples it stays within
+%                1e-9 of a careful reference at every size. The bits do not
+%                depend on Threads; they may differ between machines and
+%                builds at that level.
+%     'exact'    Calls kelvara_core on each column and returns its results as
 %                they are, bit for bit: one fixed order of IEEE double
 %                operations, the same bits on every machine. That order fits
 %                each line in the absolute sample index and works on the plain
@@ -55,35 +166,42 @@ function [alpha, intervals, flucts] = kelvara_dfa(x, varargin)
 %                sizes. On a random walk of 1e5 samples its F(3) typically
 %                comes out about ten times too large, on one of 1e6 samples
 %                F(4) about 10^4 times too large; on white noise of 1e6 samples
-%                the error reaches tenths of a percent.
-%     'stable'   Fits each window in its own centred index to the profile
-%                shifted by its value at the window's first sample, formed
-%                from the window's own samples with compensated sums, in
-%                compiled code. Its error does not grow with the position in
-%                the sequence, and a constant offset of the profile does not
-%                enter. Where 'exact' is accurate the two agree to about 1e-12
-%                relative; on a random walk of 1e6 samples 'stable' stays
-%                within 1e-9 of a careful reference at every size. The bits may
-%                differ between machines and builds at that level.
+%                the error reaches tenths of a percent. Threads does not apply.
 %
-%   Errors name kelvara_dfa and say which argument is wrong: x not a real
-%   double vector; intervals not a real numeric vector of two or more sizes
-%   in 3..N; an unknown option or an option without value; a FitRange that
-%   is not [nmin nmax] with nmin <= nmax, or that holds fewer than two
-%   different sizes (alpha needs two); a Method other than 'stable' or
-%   'exact'.
+%   Cohorts
+%     kelvara_dfa keeps no state between calls, so a study of many recordings
+%     runs on all cores as one process per core, each call on one thread.
+%     With recordings a cell array of vectors:
+%       Octave, with the octave-parallel package (Debian: octave-parallel):
+%         pkg load parallel
+%         alpha = parcellfun(nproc, @(x) kelvara_dfa(x, 'Threads', 1), recordings);
+%       MATLAB, with the Parallel Computing Toolbox:
+%         alpha = zeros(size(recordings));
+%         parfor k = 1:numel(recordings)
+%           alpha(k) = kelvara_dfa(recordings{k}, 'Threads', 1);
+%         end
+%     (For recordings of several channels each, add "UniformOutput", false to
+%     parcellfun, or collect alpha in a cell array in parfor.)
+%
+%   Errors have identifiers kelvara_dfa:<what> (syntax, sequence, intervals,
+%   options, order, demean, windows, step, normalize, nan, threads, method,
+%   fitRange) and name the argument or option at fault and what it allows.
+%   Every argument is checked before anything is computed.
 %
 %   Example
 %     x = randn(10000, 1);                          % uncorrelated noise
 %     [alpha, n, F] = kelvara_dfa(x, 'FitRange', [16 1000]);
 %     alpha                                         % near 0.5
-%     kelvara_dfa(cumsum(x));                       % plot: alpha near 1.5
+%     alpha2 = kelvara_dfa(cumsum(x), 'Order', 2)   % DFA-2: near 1.5
+%     kelvara_dfa([x, cumsum(x)], 'Order', 2);      % plot of both columns
+%     h2 = kelvara_dfa(x, 'Demean', true, 'Windows', 'both', ...
+%                      'Normalize', 'windows');     % MF-DFA h(2), near 0.5
 %
 %   See also kelvara_core.
 
 if nargin < 1
   error('kelvara_dfa:syntax', ...
-        'kelvara_dfa: use alpha = kelvara_dfa(x, intervals, ''FitRange'', [nmin nmax], ''Method'', ''stable'')');
+        'kelvara_dfa: use [alpha, intervals, flucts, info] = kelvara_dfa(x, intervals, Name, Value, ...)');
 end
 
 args = varargin;
@@ -92,30 +210,17 @@ if ~isempty(args) && ~is_text(args{1})
   given = args{1};
   args(1) = [];
 end
-[fit_range, method] = read_options(args);
-
+opts = read_options(args);
 x = read_sequence(x);
-N = numel(x);
-if ~isempty(given)
-  sizes = read_sizes(given, N);
-end
-
-if strcmp(method, 'exact')
-  if isempty(given)
-    [intervals, flucts] = kelvara_core(x);
-  else
-    % The sizes as the user gave them: kelvara_core truncates them itself.
-    [intervals, flucts] = kelvara_core(x, given(:));
-  end
+[N, C] = size(x);
+smallest = max(3, opts.order + 2);
+if is_default_request(given)
+  intervals = default_series(N, smallest);
 else
-  if isempty(given)
-    [intervals, flucts] = kelvara_stable(x);
-  else
-    [intervals, flucts] = kelvara_stable(x, sizes);
-  end
+  intervals = read_sizes(given, N, smallest, opts.order);
 end
 
-in_fit = intervals >= fit_range(1) & intervals <= fit_range(2);
+in_fit = intervals >= opts.fit_range(1) & intervals <= opts.fit_range(2);
 if numel(unique(intervals(in_fit))) < 2
   if isempty(intervals)
     listed = 'none';
@@ -124,10 +229,31 @@ if numel(unique(intervals(in_fit))) < 2
     listed = listed(1:end - 1);
   end
   error('kelvara_dfa:fitRange', ...
-        'kelvara_dfa: alpha needs at least two different window sizes in the fit range [%g %g]; the sizes are: %s', ...
-        fit_range(1), fit_range(2), listed);
+        'kelvara_dfa: alpha needs at least two different window sizes in the FitRange [%g %g]; the sizes are: %s', ...
+        opts.fit_range(1), opts.fit_range(2), listed);
 end
-[alpha, intercept] = loglog_slope(intervals(in_fit), flucts(in_fit));
+
+if strcmp(opts.method, 'exact')
+  flucts = zeros(numel(intervals), C);
+  for c = 1:C
+    [~, flucts(:, c)] = kelvara_core(x(:, c), intervals);
+  end
+  windows = repmat(floor(N ./ intervals), 1, C);
+else
+  layouts = {'forward', 'both', 'sliding'};
+  % Any step of N or more lays the single window at the start, as N does.
+  settings = [opts.order, opts.demean, find(strcmp(layouts, opts.windows)) - 1, ...
+              min(opts.step, max(N, 1)), strcmp(opts.normalize, 'samples'), ...
+              strcmp(opts.nan, 'omit'), opts.threads];
+  [flucts, windows] = kelvara_engine(x, intervals, settings);
+end
+info = struct('windows', windows);
+
+alpha = zeros(1, C);
+intercept = zeros(1, C);
+for c = 1:C
+  [alpha(c), intercept(c)] = loglog_slope(intervals(in_fit), flucts(in_fit, c));
+end
 
 if nargout == 0
   draw(intervals, flucts, intervals(in_fit), alpha, intercept);
@@ -140,56 +266,188 @@ yes = ischar(v) || isa(v, 'string');
 end
 
 
-function [fit_range, method] = read_options(args)
-fit_range = [-Inf Inf];
-method = 'stable';
-if mod(numel(args), 2) ~= 0
-  error('kelvara_dfa:options', 'kelvara_dfa: options come in name-value pairs (''FitRange'', [nmin nmax], ''Method'', ''stable'')');
+% One row of text: a char row vector or a string scalar.
+function yes = is_text_row(v)
+yes = (ischar(v) && ndims(v) == 2 && size(v, 1) == 1) || (isa(v, 'string') && isscalar(v));
 end
+
+
+function yes = is_default_request(v)
+yes = isa(v, 'double') && ndims(v) == 2 && all(size(v) == [0 0]);
+end
+
+
+function yes = is_whole_scalar(v, lowest, highest)
+yes = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v == fix(v) && v >= lowest && v <= highest;
+end
+
+
+function opts = read_options(args)
+names = {'Order', 'Demean', 'Windows', 'Step', 'Normalize', 'NaN', 'Threads', 'Method', 'FitRange'};
+listed = sprintf('''%s'', ', names{:});
+listed = listed(1:end - 2);
+if mod(numel(args), 2) ~= 0
+  error('kelvara_dfa:options', ...
+        'kelvara_dfa: options come in name-value pairs; the names are %s', listed);
+end
+opts = struct('order', 1, 'demean', false, 'windows', 'forward', 'step', [], ...
+              'normalize', '', 'nan', 'propagate', 'threads', [], 'method', 'stable', ...
+              'fit_range', [-Inf Inf]);
 for k = 1:2:numel(args)
   name = args{k};
   value = args{k + 1};
-  if ~is_text(name)
-    error('kelvara_dfa:options', 'kelvara_dfa: option names must be text (''FitRange'' or ''Method'')');
+  if ~is_text_row(name)
+    error('kelvara_dfa:options', ...
+          'kelvara_dfa: option names must be one row of text; the names are %s', listed);
   end
   name = char(name);
-  if strcmpi(name, 'FitRange')
-    if ~isnumeric(value) || ~isreal(value) || numel(value) ~= 2 || any(isnan(value(:))) || value(1) > value(2)
-      error('kelvara_dfa:fitRange', 'kelvara_dfa: FitRange must be [nmin nmax], two real numbers with nmin <= nmax');
-    end
-    fit_range = double(full(value(:)'));
-  elseif strcmpi(name, 'Method')
-    if is_text(value) && any(strcmpi(char(value), {'stable', 'exact'}))
-      method = lower(char(value));
-    else
-      error('kelvara_dfa:method', 'kelvara_dfa: Method must be ''stable'' or ''exact''');
-    end
-  else
-    error('kelvara_dfa:options', 'kelvara_dfa: unknown option ''%s''; the options are ''FitRange'' and ''Method''', name);
+  switch lower(name)
+    case 'order'
+      if ~is_whole_scalar(value, 0, 10)
+        error('kelvara_dfa:order', 'kelvara_dfa: Order must be a whole number in 0..10');
+      end
+      opts.order = double(value);
+    case 'demean'
+      if ~((islogical(value) || isnumeric(value)) && isreal(value) && isscalar(value) && ...
+           (value == 0 || value == 1))
+        error('kelvara_dfa:demean', 'kelvara_dfa: Demean must be true or false (1 or 0)');
+      end
+      opts.demean = logical(value);
+    case 'windows'
+      opts.windows = read_choice(value, 'Windows', 'windows', {'forward', 'both', 'sliding'});
+    case 'step'
+      if ~is_whole_scalar(value, 1, Inf)
+        error('kelvara_dfa:step', 'kelvara_dfa: Step must be a whole number >= 1');
+      end
+      opts.step = double(value);
+    case 'normalize'
+      opts.normalize = read_choice(value, 'Normalize', 'normalize', {'samples', 'windows'});
+    case 'nan'
+      opts.nan = read_choice(value, 'NaN', 'nan', {'propagate', 'omit'});
+    case 'threads'
+      if ~is_whole_scalar(value, 1, Inf)
+        error('kelvara_dfa:threads', 'kelvara_dfa: Threads must be a whole number >= 1');
+      end
+      opts.threads = double(value);
+    case 'method'
+      opts.method = read_choice(value, 'Method', 'method', {'stable', 'exact'});
+    case 'fitrange'
+      if ~isnumeric(value) || ~isreal(value) || numel(value) ~= 2 || any(isnan(value(:))) || value(1) > value(2)
+        error('kelvara_dfa:fitRange', ...
+              'kelvara_dfa: FitRange must be [nmin nmax], two real numbers with nmin <= nmax');
+      end
+      opts.fit_range = double(full(value(:)'));
+    otherwise
+      error('kelvara_dfa:options', 'kelvara_dfa: unknown option ''%s''; the options are %s', name, listed);
   end
 end
+
+% The options together.
+sliding = strcmp(opts.windows, 'sliding');
+omit = strcmp(opts.nan, 'omit');
+if isempty(opts.step)
+  opts.step = 1;
+elseif ~sliding
+  error('kelvara_dfa:step', ...
+        'kelvara_dfa: Step applies to ''Windows'', ''sliding'' only; Windows is ''%s''', opts.windows);
+end
+if isempty(opts.normalize)
+  if sliding || omit
+    opts.normalize = 'windows';
+  else
+    opts.normalize = 'samples';
+  end
+elseif strcmp(opts.normalize, 'samples') && (sliding || omit)
+  if sliding
+    why = '''Windows'', ''sliding'' (overlapping windows)';
+  else
+    why = '''NaN'', ''omit'' (windows left out)';
+  end
+  error('kelvara_dfa:normalize', ...
+        'kelvara_dfa: Normalize ''samples'' is not defined with %s; use Normalize ''windows''', why);
+end
+if strcmp(opts.method, 'exact')
+  conflicts = {opts.order ~= 1, sprintf('Order %d', opts.order);
+               opts.demean, 'Demean true';
+               ~strcmp(opts.windows, 'forward'), sprintf('Windows ''%s''', opts.windows);
+               omit, 'NaN ''omit''';
+               ~strcmp(opts.normalize, 'samples'), sprintf('Normalize ''%s''', opts.normalize)};
+  first = find([conflicts{:, 1}], 1);
+  if ~isempty(first)
+    error('kelvara_dfa:method', ...
+          ['kelvara_dfa: Method ''exact'' (kelvara_core) computes Order 1, Windows ''forward'', ' ...
+           'no Demean, Normalize ''samples'' and NaN ''propagate'' only, not %s; use Method ''stable'''], ...
+          conflicts{first, 2});
+  end
+end
+if isempty(opts.threads)
+  opts.threads = all_cores();
+end
+% The engine counts threads in 32 bits; the bits do not depend on the count.
+opts.threads = min(opts.threads, 2^32 - 1);
 end
 
 
+% A text value out of `allowed`, in any letter case; the error names the option.
+function choice = read_choice(value, option, id, allowed)
+if is_text_row(value)
+  hit = find(strcmpi(char(value), allowed), 1);
+  if ~isempty(hit)
+    choice = allowed{hit};
+    return;
+  end
+end
+quoted = cellfun(@(a) ['''' a ''''], allowed, 'UniformOutput', false);
+listed = [strjoin(quoted(1:end - 1), ', '), ' or ', quoted{end}];
+error(['kelvara_dfa:', id], 'kelvara_dfa: %s must be %s, as one row of text', option, listed);
+end
+
+
+function k = all_cores()
+if exist('OCTAVE_VERSION', 'builtin') ~= 0
+  k = nproc();
+else
+  k = maxNumCompThreads();
+end
+end
+
+
+% One sequence as a column, or the columns of a matrix, full.
 function x = read_sequence(x)
-if ~isa(x, 'double') || ~isreal(x) || ndims(x) ~= 2 || (size(x, 1) ~= 1 && size(x, 2) ~= 1)
-  error('kelvara_dfa:sequence', 'kelvara_dfa: x must be a real double vector');
+if ~isa(x, 'double') || ~isreal(x) || ndims(x) ~= 2 || ...
+   (size(x, 1) ~= 1 && size(x, 2) ~= 1 && (size(x, 1) < 2 || size(x, 2) < 2))
+  error('kelvara_dfa:sequence', ...
+        'kelvara_dfa: x must be a real double vector or an N-by-C matrix with N, C >= 2');
 end
-x = full(x(:));
+if size(x, 1) == 1 || size(x, 2) == 1
+  x = x(:);
+end
+x = full(x);
 end
 
 
-function sizes = read_sizes(given, N)
+% kelvara_core's default series: N / 2^i rounded half up while N / 2^i >= 2.5
+% (each step exact in doubles), without the sizes below `smallest`.
+function sizes = default_series(N, smallest)
+halvings = N ./ 2 .^ (0:31)';
+sizes = floor(halvings(halvings >= 2.5) + 0.5);
+sizes = sizes(sizes >= smallest);
+end
+
+
+function sizes = read_sizes(given, N, smallest, order)
 if ~(isnumeric(given) || islogical(given)) || ~isreal(given) || ndims(given) ~= 2 || ...
    (size(given, 1) ~= 1 && size(given, 2) ~= 1) || numel(given) < 2
-  error('kelvara_dfa:intervals', 'kelvara_dfa: intervals must be a real numeric vector of two or more window sizes');
+  error('kelvara_dfa:intervals', ...
+        'kelvara_dfa: intervals must be [] or a real numeric vector of two or more window sizes');
 end
 sizes = fix(double(full(given(:))));
-bad = find(~(sizes >= 3 & sizes <= N), 1);
+bad = find(~(sizes >= smallest & sizes <= N), 1);
 if ~isempty(bad)
   error('kelvara_dfa:intervals', ...
-        'kelvara_dfa: window sizes must lie in 3..N after truncation (N = %d samples); intervals(%d) is %g', ...
-        N, bad, double(given(bad)));
+        ['kelvara_dfa: intervals(%d) is %g; window sizes must lie in %d..N after truncation ' ...
+         '(N = %d samples; Order %d needs at least %d)'], ...
+        bad, double(given(bad)), smallest, N, order, smallest);
 end
 end
 
@@ -205,15 +463,26 @@ intercept = mv - slope * mu;
 end
 
 
+% The points and fitted line of every column; one sequence names both in the
+% legend, a matrix names each column once, on its points.
 function draw(intervals, flucts, fitted, alpha, intercept)
 ax = newplot();
 held = ishold(ax);
-points = loglog(ax, intervals, flucts, 'o', 'DisplayName', 'F(n)');
 hold(ax, 'on');
+C = size(flucts, 2);
 ends = [min(fitted); max(fitted)];
-loglog(ax, ends, 10 .^ (intercept + alpha * log10(ends)), '-', ...
-       'Color', get(points, 'Color'), 'LineWidth', 1.5, ...
-       'DisplayName', sprintf('fit, \\alpha = %.3f', alpha));
+for c = 1:C
+  if C == 1
+    points_name = 'F(n)';
+    fit_name = sprintf('fit, \\alpha = %.3f', alpha(c));
+  else
+    points_name = sprintf('column %d, \\alpha = %.3f', c, alpha(c));
+    fit_name = '';
+  end
+  points = loglog(ax, intervals, flucts(:, c), 'o', 'DisplayName', points_name);
+  loglog(ax, ends, 10 .^ (intercept(c) + alpha(c) * log10(ends)), '-', ...
+         'Color', get(points, 'Color'), 'LineWidth', 1.5, 'DisplayName', fit_name);
+end
 if ~held
   hold(ax, 'off');
 end

@@ -21,11 +21,13 @@ arm=(clang libc6-dev-arm64-cross
 # with the FreeSans font and, in octave-cli, through gnuplot (its cairo terminal
 # writes PNG without a display).
 octave=(octave liboctave-dev 'gnuplot-nox|gnuplot|gnuplot-qt|gnuplot-x11' fonts-freefont-otf)
+# The Octave tests also run recordings in parallel processes with parcellfun.
+octave_tests=(octave-parallel)
 
 case "${1:-}" in
   build|dist) wanted=("${build[@]}") ;;
   demo)  wanted=("${build[@]}" "${octave[@]}") ;;
-  test)  wanted=("${build[@]}" googletest libgtest-dev g++-multilib "${arm[@]}" "${octave[@]}") ;;
+  test)  wanted=("${build[@]}" googletest libgtest-dev g++-multilib "${arm[@]}" "${octave[@]}" "${octave_tests[@]}") ;;
   bench) wanted=("${build[@]}" libbenchmark-dev) ;;
   *) echo "usage: tools/deps.sh build|dist|demo|test|bench" >&2; exit 2 ;;
 esac

@@ -4,9 +4,12 @@
 ##   octave-cli --no-gui --norc --no-history run_installed_package.m \
 ##     <package.tar.gz> <test file>...
 ## The install prefix and both lists of installed packages live in the scratch
-## folder, so neither the user's nor the system's packages are read or changed; the
-## folder is removed at the end. Exits 1 when the install or load fails, when a test
-## block fails, and when a file holds no tests.
+## folder, so neither the user's nor the system's packages are changed, and kelvara
+## comes from the tarball alone; the folder is removed at the end. The one other
+## package the tests use, parallel (octave-parallel, for parcellfun), is loaded from
+## the system's lists first where it is installed; without it the test that needs it
+## is skipped. Exits 1 when the install or load fails, when a test block fails, and
+## when a file holds no tests.
 args = argv ();
 if (numel (args) < 2)
   error ("usage: run_installed_package.m <package.tar.gz> <test file>...");
@@ -14,6 +17,11 @@ endif
 tarball = make_absolute_filename (args{1});
 test_files = cellfun (@make_absolute_filename, args(2:end), "uniformoutput", false);
 addpath (fullfile (fileparts (mfilename ("fullpath")), "support"));
+
+try
+  pkg ("load", "parallel");
+catch
+end_try_catch
 
 scratch = tempname ();
 mkdir (scratch);
@@ -28,8 +36,9 @@ try
   pkg ("load", "kelvara");
   ok = true;
   for i = 1:numel (test_files)
-    [passed, total] = test (test_files{i}, "quiet", stdout);
-    printf ("%s (installed package): %d of %d tests passed\n", test_files{i}, passed, total);
+    [passed, total, ~, ~, skipped, skipped_at_run_time] = test (test_files{i}, "quiet", stdout);
+    printf ("%s (installed package): %d of %d tests passed, %d skipped\n", test_files{i}, passed,
+            total, skipped + skipped_at_run_time);
     ok = ok && total > 0 && passed == total;
   endfor
   status = ! ok;

@@ -1,7 +1,7 @@
 ## The layout of the installed Octave package, run by run_installed_package.m after
 ## pkg load kelvara: both functions come from the package's folder for this
 ## architecture, each compiled one with its help file beside it, and kelvara_dfa's
-## stable method in a private folder that only kelvara_dfa sees.
+## compiled engine in a private folder that only kelvara_dfa sees.
 
 %!test
 %! [~, archprefix] = pkg ("prefix");
@@ -12,8 +12,9 @@
 %!         "kelvara_core comes from %s, not from the package", folder);
 %! assert (exist (fullfile (folder, "kelvara_core.m"), "file"), 2);
 %! assert (fileparts (which ("kelvara_dfa")), folder);
-%! assert (exist (fullfile (folder, "private", "kelvara_stable.mex"), "file") > 0);
-%! assert (exist ("kelvara_stable"), 0);
+%! assert (exist (fullfile (folder, "private", "kelvara_engine.mex"), "file") > 0);
+%! assert (exist (fullfile (folder, "private", "kelvara_stable.mex"), "file"), 0);
+%! assert (exist ("kelvara_engine"), 0);
 
 %!test
 %! loaded = pkg ("list", "kelvara");
