@@ -1,7 +1,7 @@
 # Convenience wrapper around the CMake build. Each top-level target first has
 # tools/deps.sh check (and where it can, install) the packages it needs.
-#   make demo    build the Octave plug-in and kelvara_dfa, print the alpha of three
-#                generated signals and write their log-log plot as a PNG
+#   make demo    build the Octave plug-ins and kelvara_dfa, print the alpha (DFA-1 and
+#                DFA-2) of three generated signals and write their log-log plots as a PNG
 #   make test    build the 64-bit, 32-bit and 64-bit Arm trees and run every test
 #                suite (the Arm one under qemu-user)
 #   make dist    write the Octave package $(DIST)/kelvara-<version>.tar.gz
