@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -259,10 +258,18 @@ inline void evaluate_fixed(const basis &B, double t, double *p)
 typedef double pair __attribute__((vector_size(16)));
 constexpr int PAIR = 2;
 inline pair broadcast(double v) { return pair{v, v}; }
+inline pair lanes_of(const double *v) { return pair{v[0], v[1]}; }
+inline void store_lanes(double *out, pair v)
+{
+    out[0] = v[0];
+    out[1] = v[1];
+}
 #else
 typedef double pair;
 constexpr int PAIR = 1;
 inline pair broadcast(double v) { return v; }
+inline pair lanes_of(const double *v) { return v[0]; }
+inline void store_lanes(double *out, pair v) { out[0] = v; }
 #endif
 
 // Sums of squared residuals of G windows of the basis' size starting at b[0..G),
@@ -283,9 +290,7 @@ void window_residuals(const sequence &s, const uint64_t *b, const basis &B, doub
         double lanes[PAIR];
         for (int l = 0; l < PAIR; ++l)
             lanes[l] = s.x[b[q * PAIR + l] + k] * scale - mean;
-        pair out;
-        std::memcpy(&out, lanes, sizeof out);
-        return out;
+        return lanes_of(lanes);
     };
     double p[DFA_MAX_ORDER + 1];
     pair c[V][DFA_MAX_ORDER + 1];
@@ -327,7 +332,8 @@ void window_residuals(const sequence &s, const uint64_t *b, const basis &B, doub
             Sq[q] = Sq[q] + r * r;
         }
     }
-    std::memcpy(S, Sq, sizeof Sq);
+    for (int q = 0; q < V; ++q)
+        store_lanes(S + q * PAIR, Sq[q]);
 }
 
 // window_residuals with the order fixed at compile time where it is small.
