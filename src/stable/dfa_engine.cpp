@@ -4,12 +4,12 @@
 #include "exact_fp.h"
 
 #include "dfa_engine.h"
+#include "running_sum.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -227,22 +227,6 @@ sequence read_sequence(const double *x, uint32_t N, bool demean)
     return s;
 }
 
-// Compensated running sum (TwoSum): hi + lo carries the exact partial sum to about
-// twice the precision of a double.
-struct running_sum {
-    double hi = 0.0;
-    double lo = 0.0;
-
-    double add(double v)
-    {
-        const double s = hi + v;
-        const double vv = s - hi;
-        lo = lo + ((hi - (s - vv)) + (v - vv));
-        hi = s;
-        return hi + lo;
-    }
-};
-
 bool window_is_finite(const sequence &s, uint64_t b, uint32_t n)
 {
     for (uint64_t i = b; i < b + n; ++i)
@@ -274,26 +258,19 @@ inline void evaluate_fixed(const basis &B, double t, double *p)
 typedef double pair __attribute__((vector_size(16)));
 constexpr int PAIR = 2;
 inline pair broadcast(double v) { return pair{v, v}; }
+inline pair lanes_of(const double *v) { return pair{v[0], v[1]}; }
+inline void store_lanes(double *out, pair v)
+{
+    out[0] = v[0];
+    out[1] = v[1];
+}
 #else
 typedef double pair;
 constexpr int PAIR = 1;
 inline pair broadcast(double v) { return v; }
+inline pair lanes_of(const double *v) { return v[0]; }
+inline void store_lanes(double *out, pair v) { out[0] = v; }
 #endif
-
-// Compensated running sums of several windows at once (TwoSum, lane by lane).
-struct running_pair {
-    pair hi;
-    pair lo;
-
-    pair add(pair v)
-    {
-        const pair s = hi + v;
-        const pair vv = s - hi;
-        lo = lo + ((hi - (s - vv)) + (v - vv));
-        hi = s;
-        return hi + lo;
-    }
-};
 
 // Sums of squared residuals of G windows of the basis' size starting at b[0..G),
 // side by side (PAIR windows a vector, G / PAIR vectors), so that their dependency
@@ -313,15 +290,13 @@ void window_residuals(const sequence &s, const uint64_t *b, const basis &B, doub
         double lanes[PAIR];
         for (int l = 0; l < PAIR; ++l)
             lanes[l] = s.x[b[q * PAIR + l] + k] * scale - mean;
-        pair out;
-        std::memcpy(&out, lanes, sizeof out);
-        return out;
+        return lanes_of(lanes);
     };
     double p[DFA_MAX_ORDER + 1];
     pair c[V][DFA_MAX_ORDER + 1];
-    running_pair d[V];
+    running_sum<pair> d[V];
     for (int q = 0; q < V; ++q) {
-        d[q] = running_pair{broadcast(0.0), broadcast(0.0)};
+        d[q] = running_sum<pair>{broadcast(0.0), broadcast(0.0)};
         for (uint32_t j = 0; j <= m; ++j)
             c[q][j] = broadcast(0.0);
     }
@@ -339,7 +314,7 @@ void window_residuals(const sequence &s, const uint64_t *b, const basis &B, doub
     for (int q = 0; q < V; ++q) {
         for (uint32_t j = 0; j <= m; ++j)
             c[q][j] = c[q][j] / B.h[j];
-        d[q] = running_pair{broadcast(0.0), broadcast(0.0)};
+        d[q] = running_sum<pair>{broadcast(0.0), broadcast(0.0)};
         // k = 0, where d = 0: the residual is minus the fit.
         pair fit = broadcast(0.0);
         for (uint32_t j = 0; j <= m; ++j)
@@ -357,7 +332,8 @@ void window_residuals(const sequence &s, const uint64_t *b, const basis &B, doub
             Sq[q] = Sq[q] + r * r;
         }
     }
-    std::memcpy(S, Sq, sizeof Sq);
+    for (int q = 0; q < V; ++q)
+        store_lanes(S + q * PAIR, Sq[q]);
 }
 
 // window_residuals with the order fixed at compile time where it is small.
@@ -491,14 +467,14 @@ void sliding_short_step(const sequence &s, const basis &B, uint32_t step, bool o
             bad += !std::isfinite(s.x[i]);
 
     dd c[DFA_MAX_ORDER + 1], Q = exact(0.0);
-    running_sum front, back; // z at the window's first sample, and one past its last
+    running_sum<double> front{0.0, 0.0}, back{0.0, 0.0}; // z at the window's first sample, and one past its last
     uint64_t anchored_at = 0;
     auto anchor = [&](uint64_t b) {
         // z relative to the window's first sample: z_b = 0.
         for (uint32_t j = 0; j <= m; ++j)
             c[j] = exact(0.0);
         Q = exact(0.0);
-        running_sum z;
+        running_sum<double> z{0.0, 0.0};
         dd p[DFA_MAX_ORDER + 1];
         for (uint32_t k = 0; k < n; ++k) {
             if (k > 0)
@@ -512,7 +488,7 @@ void sliding_short_step(const sequence &s, const basis &B, uint32_t step, bool o
         back = z;
         if (b + n < N)
             back.add(s.v(b + n));
-        front = running_sum{};
+        front = running_sum<double>{0.0, 0.0};
         anchored_at = b;
     };
     anchor(0);

@@ -2,6 +2,7 @@
 // below into plain ones, and x87 extended precision would break their error terms.
 #include "exact_fp.h"
 
+#include "running_sum.h"
 #include "stable_dfa.h"
 #include "windows.h"
 
@@ -75,24 +76,6 @@ constexpr int LANES = lanes<wide_lane>::width * GROUP;
 // A window is cut into segments only when each gets at least this many samples;
 // below that, the bookkeeping costs more than the chains save.
 constexpr uint64_t MIN_SEGMENT = 32;
-
-// Compensated running sum: hi + lo carries its total to about twice the precision of
-// a double. TwoSum: s + e == hi + v exactly, without a branch.
-template <typename V>
-struct running_sum {
-    V hi;
-    V lo;
-
-    V add(V v)
-    {
-        const V s = hi + v;
-        const V vv = s - hi;
-        const V e = (hi - (s - vv)) + (v - vv);
-        hi = s;
-        lo = lo + e;
-        return hi + lo;
-    }
-};
 
 // One pass of G * width lanes over `len` samples each. Lane l reads first[l][0..len),
 // the samples at centred indices u_first[l], u_first[l] + 1, ...; its compensated
