@@ -11,6 +11,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,9 @@ public:
         std::reverse(s.begin(), s.end());
         return s;
     }
+
+    // In hex, as from_hex reads it (test failures print this).
+    friend std::ostream &operator<<(std::ostream &os, const big_int &v) { return os << "0x" << v.to_hex(); }
 
     int sign() const { return mag_.empty() ? 0 : neg_ ? -1 : 1; }
     bool is_zero() const { return mag_.empty(); }
