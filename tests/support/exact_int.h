@@ -96,15 +96,7 @@ public:
     // Bit k of |*this|.
     bool bit(size_t k) const { return k / 32 < mag_.size() && ((mag_[k / 32] >> (k % 32)) & 1u) != 0; }
     // |*this| modulo 2^64.
-    uint64_t low_u64() const
-    {
-        uint64_t v = 0;
-        if (!mag_.empty())
-            v = mag_[0];
-        if (mag_.size() > 1)
-            v |= uint64_t{mag_[1]} << 32;
-        return v;
-    }
+    uint64_t low_u64() const { return low64(mag_); }
 
     big_int operator-() const
     {
@@ -184,6 +176,16 @@ public:
         a.neg_ = false;
         b.neg_ = false;
         while (!b.is_zero()) {
+            if (a.mag_.size() <= 2 && b.mag_.size() <= 2) {
+                // The rest in machine integers: most gcds of the oracles end here.
+                uint64_t x = a.low_u64(), y = b.low_u64();
+                while (y != 0) {
+                    const uint64_t m = x % y;
+                    x = y;
+                    y = m;
+                }
+                return from_u64(x);
+            }
             big_int r = a % b;
             a = std::move(b);
             b = std::move(r);
@@ -218,6 +220,10 @@ private:
             mag_.push_back(static_cast<uint32_t>(v));
         if ((v >> 32) != 0)
             mag_.push_back(static_cast<uint32_t>(v >> 32));
+    }
+    static uint64_t low64(const limbs &m)
+    {
+        return (m.size() > 1 ? uint64_t{m[1]} << 32 : 0u) | (m.empty() ? 0u : m[0]);
     }
     static void trim(limbs &m)
     {
@@ -328,6 +334,13 @@ private:
         r.clear();
         if (cmp_mag(u, v) < 0) {
             r = u;
+            return;
+        }
+        if (u.size() <= 2) {
+            // Both fit in 64 bits.
+            const uint64_t a = low64(u), b = low64(v);
+            q = from_u64(a / b).mag_;
+            r = from_u64(a % b).mag_;
             return;
         }
         const size_t n = v.size();
