@@ -2,6 +2,7 @@
 // invariances: scaling, columns, threads, gaps, extreme magnitudes.
 #include "bits.h"
 #include "dfa_engine.h"
+#include "exact_dfa.h"
 #include "exact_fluctuations.h"
 #include "signals.h"
 #include "stable_dfa.h"
@@ -322,4 +323,50 @@ TEST(DfaEngine, AgreesWithTheFirstStableRoutineOnItsQuantity)
     const engine_result r = run(x, 1, sizes, options(1, dfa_layout::forward, true));
     for (size_t k = 0; k < sizes.size(); ++k)
         EXPECT_LE(relative(r.F[k], before[k]), 1e-12) << "size " << sizes[k];
+}
+
+// Every option against the exact reference (rational arithmetic) on small cases: each
+// order up to the highest, on the shortest windows it takes and on longer ones, in
+// every layout and normalisation, with and without the mean, with gaps left out.
+TEST(DfaEngine, EveryOptionAgainstTheExactReference)
+{
+    struct layout_case {
+        dfa_layout layout;
+        uint32_t step;
+        bool samples;
+    };
+    const layout_case layouts[] = {{dfa_layout::forward, 1, true},  {dfa_layout::forward, 1, false},
+                                   {dfa_layout::both, 1, true},     {dfa_layout::both, 1, false},
+                                   {dfa_layout::sliding, 1, false}, {dfa_layout::sliding, 3, false},
+                                   {dfa_layout::sliding, 40, false}};
+    const uint32_t N = 150;
+    std::vector<double> walk = random_walk(N, 30), noise = uniform_noise(N, 31, 1000.0);
+    std::vector<double> gaps = random_walk(N, 32);
+    gaps[40] = std::numeric_limits<double>::quiet_NaN();
+    gaps[41] = INFINITY;
+    gaps[120] = std::numeric_limits<double>::quiet_NaN();
+    for (uint32_t order = 0; order <= DFA_MAX_ORDER; ++order) {
+        const uint32_t least = dfa_min_size(order);
+        const std::vector<uint32_t> sizes = {least, least + 1, 2 * least + 3, 50, N};
+        for (const layout_case &lc : layouts)
+            for (bool demean : {false, true}) {
+                dfa_options o = options(order, lc.layout, lc.samples, lc.step, demean);
+                for (const auto *x : {&walk, &noise, &gaps}) {
+                    o.omit_nonfinite = x == &gaps;
+                    if (o.omit_nonfinite && lc.samples)
+                        continue; // not a combination kelvara_dfa offers
+                    const engine_result got = run(*x, 1, sizes, o);
+                    for (size_t k = 0; k < sizes.size(); ++k) {
+                        const exact_dfa_result want = exact_dfa(*x, sizes[k], o);
+                        EXPECT_EQ(want.windows, got.windows[k]) << name_of(o) << ", size " << sizes[k];
+                        if (std::isnan(want.F))
+                            EXPECT_TRUE(std::isnan(got.F[k])) << name_of(o) << ", size " << sizes[k];
+                        else
+                            EXPECT_LE(relative(got.F[k], want.F), 1e-10)
+                                << name_of(o) << ", size " << sizes[k] << ": " << got.F[k] << " against "
+                                << want.F;
+                    }
+                }
+            }
+    }
 }
