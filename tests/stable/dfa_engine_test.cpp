@@ -195,7 +195,13 @@ TEST(DfaEngine, RandomWalkAgainstTheReferenceAtEverySizeAndOrder)
     const uint32_t N = FAST_REFERENCE ? 1u << 20 : 20000;
     const std::vector<double> x = random_walk(N, 17);
     for (uint32_t order = 0; order <= 3; ++order)
-        expect_near_reference(x, sizes_for(N, order), options(order, dfa_layout::forward, true), 1e-9);
+        for (dfa_layout layout : {dfa_layout::forward, dfa_layout::both})
+            expect_near_reference(x, sizes_for(N, order), options(order, layout, true), 1e-9);
+    // Sliding windows: every position of two short sizes, whose moments move over
+    // the whole sequence (the reference refits every window, n samples a position,
+    // which is why longer sizes are checked on shorter inputs below).
+    for (uint32_t order : {1u, 3u})
+        expect_near_reference(x, {32, 64}, options(order, dfa_layout::sliding, false, 1), 1e-9);
 }
 
 TEST(DfaEngine, EveryLayoutNormalisationAndStepAgainstTheReference)
