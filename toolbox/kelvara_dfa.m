@@ -235,8 +235,12 @@ end
 
 if strcmp(opts.method, 'exact')
   flucts = zeros(numel(intervals), C);
-  for c = 1:C
-    [~, flucts(:, c)] = kelvara_core(x(:, c), intervals);
+  if C == 1
+    [~, flucts] = kelvara_core(x, intervals); % x itself: a column taken out is a copy
+  else
+    for c = 1:C
+      [~, flucts(:, c)] = kelvara_core(x(:, c), intervals);
+    end
   end
   windows = repmat(floor(N ./ intervals), 1, C);
 else
