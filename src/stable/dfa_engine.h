@@ -61,3 +61,30 @@ uint32_t dfa_min_size(uint32_t order);
 // The options must be valid (order, step and threads within their ranges).
 void dfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
                 const dfa_options &options, double *flucts, double *windows);
+
+// Multifractal DFA (Kantelhardt et al. 2002) on the same windows: with F2_w = S_w / n
+// for each window w that the options lay and keep,
+//   Fq = (mean over windows of F2_w^(q/2))^(1/q),   q = 0: exp(mean over windows of log(F2_w) / 2),
+// computed in logarithms, so that no moment overflows or underflows for |q| up to 20
+// and beyond. A window whose residual is zero, or negligible against the window's own
+// variation (S_w <= 1e-24 times the sum of squares of its profile about the profile's
+// mean in the window: a relative bound, never an absolute one), is left out of the
+// moments of q <= 0, which it would make infinite; it counts in those of q > 0.
+// Writes, for column c, size k and q[i]:
+//   Fq[k + count * (i + nq * c)]      (count-by-nq-by-C, as the host lays out arrays)
+//   windows[k + count * c]            the windows taken (kept, under omit_nonfinite)
+//   negligible[k + count * c]         of those, the ones left out of q <= 0
+// normalize_samples plays no part: every F2_w is a mean over its window.
+void mfdfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
+                  const dfa_options &options, const double *q, uint32_t nq, double *Fq, double *windows,
+                  double *negligible);
+
+// Detrended cross-correlation (Podobnik and Stanley 2008; Zebende 2011) of column c of
+// x with column c of y, on the windows the options lay (the same for both): with
+// r_x, r_y the residuals of the two profiles after their own fits in a window,
+//   Fxy = mean over windows of (sum over the window of r_x r_y) / n,
+//   Fx and Fy the same of x with x and of y with y.
+// Writes Fxy[k + count * c], Fx[...], Fy[...]. A non-finite sample in either sequence
+// makes its column's results NaN (omit_nonfinite and normalize_samples play no part).
+void dcca_engine(const double *x, const double *y, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
+                 const dfa_options &options, double *Fxy, double *Fx, double *Fy);
