@@ -252,8 +252,8 @@ inline void evaluate_fixed(const basis &B, double t, double *p)
     }
 }
 
-// Two windows a vector where the compiler has vector extensions (SSE2 on x86, NEON
-// on AArch64), one otherwise. Lanes never mix: each is one window's arithmetic.
+// Two lanes a vector where the compiler has vector extensions (SSE2 on x86, NEON on
+// AArch64), one otherwise. Lanes never mix: each is one window's arithmetic.
 #if defined(__GNUC__) || defined(__clang__)
 typedef double pair __attribute__((vector_size(16)));
 constexpr int PAIR = 2;
@@ -272,24 +272,45 @@ inline pair lanes_of(const double *v) { return v[0]; }
 inline void store_lanes(double *out, pair v) { out[0] = v; }
 #endif
 
-// Sums of squared residuals of G windows of the basis' size starting at b[0..G),
-// side by side (PAIR windows a vector, G / PAIR vectors), so that their dependency
+// One lane of a pass: the samples of one window of one sequence, from the window's
+// first sample on, scaled and shifted as that sequence is.
+struct lane_src {
+    const double *x;
+    double scale;
+    double mean;
+};
+
+inline lane_src lane_at(const sequence &s, uint64_t b) { return {s.x + b, s.scale, s.mean}; }
+
+// What a pass yields beside each lane's sum of squared residuals.
+enum class extra {
+    none,
+    variation, // each lane's sum of squares of its profile about the profile's mean
+    cross,     // vectors 2i and 2i + 1 hold two sequences' lanes of the same windows:
+               // the sum of the products of their residuals, lane by lane
+};
+
+// Sums of squared residuals of the G lanes src[0..G) over the basis' window size,
+// side by side (PAIR lanes a vector, G / PAIR vectors), so that their dependency
 // chains overlap; the basis is evaluated once for all of them. ORDER is the order
-// when it is fixed at compile time, -1 otherwise.
-template <int G, int ORDER>
-void window_residuals(const sequence &s, const uint64_t *b, const basis &B, double *S)
+// when it is fixed at compile time, -1 otherwise. `more` gets G values (variation)
+// or G / 2 (cross).
+template <int G, int ORDER, extra E>
+void window_residuals(const lane_src *src, const basis &B, double *S, double *more)
 {
-    static_assert(G % PAIR == 0, "whole vectors of windows");
+    static_assert(G % PAIR == 0, "whole vectors of lanes");
     constexpr int V = G / PAIR;
+    static_assert(E != extra::cross || V % 2 == 0, "lanes of two sequences in pairs of vectors");
     const uint32_t m = ORDER >= 0 ? static_cast<uint32_t>(ORDER) : B.order;
-    const double scale = s.scale, mean = s.mean;
-    // The scaled, demeaned samples k of the windows of vector q. Every sample here is
+    // The scaled, shifted samples k of the lanes of vector q. Every sample here is
     // finite: windows that hold another are left out before they get here, or make
     // every result NaN.
-    auto v = [&s, b, scale, mean](int q, uint64_t k) {
+    auto v = [src](int q, uint64_t k) {
         double lanes[PAIR];
-        for (int l = 0; l < PAIR; ++l)
-            lanes[l] = s.x[b[q * PAIR + l] + k] * scale - mean;
+        for (int l = 0; l < PAIR; ++l) {
+            const lane_src &ls = src[q * PAIR + l];
+            lanes[l] = ls.x[k] * ls.scale - ls.mean;
+        }
         return lanes_of(lanes);
     };
     double p[DFA_MAX_ORDER + 1];
@@ -309,7 +330,7 @@ void window_residuals(const sequence &s, const uint64_t *b, const basis &B, doub
                 c[q][j] = c[q][j] + dk * p[j];
         }
     }
-    pair Sq[V];
+    pair Sq[V], r[V], sd[V], sdd[V], cross[V / 2 > 0 ? V / 2 : 1];
     evaluate_fixed<ORDER>(B, (0.0 - B.half) * B.two_over_n, p);
     for (int q = 0; q < V; ++q) {
         for (uint32_t j = 0; j <= m; ++j)
@@ -319,8 +340,13 @@ void window_residuals(const sequence &s, const uint64_t *b, const basis &B, doub
         pair fit = broadcast(0.0);
         for (uint32_t j = 0; j <= m; ++j)
             fit = fit + c[q][j] * p[j];
-        Sq[q] = fit * fit;
+        r[q] = broadcast(0.0) - fit;
+        Sq[q] = r[q] * r[q];
+        sd[q] = sdd[q] = broadcast(0.0);
     }
+    if constexpr (E == extra::cross)
+        for (int i = 0; i < V / 2; ++i)
+            cross[i] = r[2 * i] * r[2 * i + 1];
     for (uint32_t k = 1; k < B.n; ++k) {
         evaluate_fixed<ORDER>(B, (static_cast<double>(k) - B.half) * B.two_over_n, p);
         for (int q = 0; q < V; ++q) {
@@ -328,89 +354,207 @@ void window_residuals(const sequence &s, const uint64_t *b, const basis &B, doub
             pair fit = broadcast(0.0);
             for (uint32_t j = 0; j <= m; ++j)
                 fit = fit + c[q][j] * p[j];
-            const pair r = dk - fit;
-            Sq[q] = Sq[q] + r * r;
+            r[q] = dk - fit;
+            Sq[q] = Sq[q] + r[q] * r[q];
+            if constexpr (E == extra::variation) {
+                sd[q] = sd[q] + dk;
+                sdd[q] = sdd[q] + dk * dk;
+            }
         }
+        if constexpr (E == extra::cross)
+            for (int i = 0; i < V / 2; ++i)
+                cross[i] = cross[i] + r[2 * i] * r[2 * i + 1];
     }
-    for (int q = 0; q < V; ++q)
+    for (int q = 0; q < V; ++q) {
         store_lanes(S + q * PAIR, Sq[q]);
+        if constexpr (E == extra::variation)
+            store_lanes(more + q * PAIR, sdd[q] - sd[q] * sd[q] / static_cast<double>(B.n));
+    }
+    if constexpr (E == extra::cross)
+        for (int i = 0; i < V / 2; ++i)
+            store_lanes(more + i * PAIR, cross[i]);
 }
 
 // window_residuals with the order fixed at compile time where it is small.
-template <int G>
-void window_residuals_of(const sequence &s, const uint64_t *b, const basis &B, double *S)
+template <int G, extra E>
+void window_residuals_of(const lane_src *src, const basis &B, double *S, double *more)
 {
     switch (B.order) {
-    case 0: return window_residuals<G, 0>(s, b, B, S);
-    case 1: return window_residuals<G, 1>(s, b, B, S);
-    case 2: return window_residuals<G, 2>(s, b, B, S);
-    case 3: return window_residuals<G, 3>(s, b, B, S);
-    default: return window_residuals<G, -1>(s, b, B, S);
+    case 0: return window_residuals<G, 0, E>(src, B, S, more);
+    case 1: return window_residuals<G, 1, E>(src, B, S, more);
+    case 2: return window_residuals<G, 2, E>(src, B, S, more);
+    case 3: return window_residuals<G, 3, E>(src, B, S, more);
+    default: return window_residuals<G, -1, E>(src, B, S, more);
     }
 }
 
-// The sums of one size over its windows.
-struct size_sums {
-    double S = 0.0;     // sum of the windows' squared residuals, in window order
-    uint64_t kept = 0;  // windows summed
+// ---- What is made of each window ----------------------------------------------------
+
+// DFA: the sum of the windows' squared residuals, in window order.
+struct dfa_sink {
+    static constexpr extra EXTRA = extra::none;
+    double S = 0.0;
+    uint64_t kept = 0;
+    void add(double S_w, double)
+    {
+        S = S + S_w;
+        ++kept;
+    }
 };
 
-// Windows taken GROUP at a time, in the order they are added; under omit, those that
-// hold a non-finite sample are dropped on the way.
+// Multifractal DFA: for each q the mean of F2_w^(q/2), as its logarithm kept by a
+// running maximum (log-sum-exp), so that no power overflows or underflows; for q = 0
+// the mean of log F2_w. Negligible windows count for q > 0 only.
+struct mfdfa_sink {
+    static constexpr extra EXTRA = extra::variation;
+    static constexpr double NEGLIGIBLE = 1e-24;
+
+    const double *q;
+    uint32_t nq;
+    double n;
+    std::vector<double> top, sum; // per q: the largest (q/2) log F2_w so far, and sum of exp(. - top)
+    double logs = 0.0;            // sum of log F2_w over the windows that are not negligible
+    uint64_t kept = 0, negligible = 0;
+
+    mfdfa_sink(const double *q_, uint32_t nq_, uint32_t n_)
+        : q(q_), nq(nq_), n(static_cast<double>(n_)), top(nq_, -std::numeric_limits<double>::infinity()),
+          sum(nq_, 0.0)
+    {
+    }
+
+    void add(double S_w, double variation)
+    {
+        ++kept;
+        const bool tiny = !(S_w > NEGLIGIBLE * variation);
+        negligible += tiny;
+        const double log_F2 = std::log(S_w / n);
+        if (!tiny)
+            logs = logs + log_F2;
+        for (uint32_t i = 0; i < nq; ++i) {
+            if (q[i] <= 0.0 && tiny)
+                continue;
+            if (q[i] == 0.0 || (q[i] > 0.0 && S_w == 0.0))
+                continue; // q = 0 is summed in logs; a zero F2_w adds nothing to q > 0
+            const double a = 0.5 * q[i] * log_F2;
+            if (a > top[i]) {
+                sum[i] = sum[i] * std::exp(top[i] - a) + 1.0;
+                top[i] = a;
+            } else {
+                sum[i] = sum[i] + std::exp(a - top[i]);
+            }
+        }
+    }
+
+    // Fq for q[i] of the scaled sequence.
+    double Fq(uint32_t i) const
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const uint64_t used = q[i] > 0.0 ? kept : kept - negligible;
+        if (used == 0)
+            return nan;
+        if (q[i] == 0.0)
+            return std::exp(0.5 * logs / static_cast<double>(used));
+        if (sum[i] == 0.0)
+            return 0.0; // q > 0 and every F2_w zero
+        const double log_mean = top[i] + std::log(sum[i]) - std::log(static_cast<double>(used));
+        return std::exp(log_mean / q[i]);
+    }
+};
+
+// DCCA: the sums of the windows' squared residuals of both sequences and of the
+// products of their residuals.
+struct dcca_sink {
+    static constexpr extra EXTRA = extra::cross;
+    double Sxx = 0.0, Syy = 0.0, Sxy = 0.0;
+    uint64_t kept = 0;
+    void add(double xx, double yy, double xy)
+    {
+        Sxx = Sxx + xx;
+        Syy = Syy + yy;
+        Sxy = Sxy + xy;
+        ++kept;
+    }
+};
+
+// ---- Windows laid apart -------------------------------------------------------------
+
+// Windows of one sequence (K = 1) or of two at once (K = 2), taken GROUP lanes at a
+// time in the order they are added and handed to the sink in that order; with one
+// sequence under omit, those that hold a non-finite sample are dropped on the way.
+template <int K, class Sink>
 class window_batch {
 public:
-    static constexpr int GROUP = 8;
+    static constexpr int GROUP = 8;                // lanes a pass
+    static constexpr int WINDOWS = GROUP / K;      // windows a pass
 
-    window_batch(const sequence &s, const basis &B, bool omit, size_sums &acc)
-        : s_(s), B_(B), check_(omit && s.any_nonfinite), acc_(acc)
+    window_batch(const sequence *s, const basis &B, bool omit, Sink &sink)
+        : s_(s), B_(B), check_(omit && K == 1 && s[0].any_nonfinite), sink_(sink)
     {
     }
 
     void add(uint64_t b)
     {
-        if (check_ && !window_is_finite(s_, b, B_.n))
+        if (check_ && !window_is_finite(s_[0], b, B_.n))
             return;
         starts_[held_++] = b;
-        if (held_ == GROUP)
-            flush();
+        if (held_ == WINDOWS)
+            pass(held_);
     }
 
-    // The windows still held, PAIR at a time (the last lane of an odd one out
-    // repeats its window and is dropped); call once all are added.
+    // The windows still held, as few lanes at a time as whole vectors allow (the
+    // lanes past the last window repeat it and are dropped); call once all are added.
     void finish()
     {
-        for (int i = 0; i < held_; i += PAIR) {
-            uint64_t starts[PAIR];
-            for (int l = 0; l < PAIR; ++l)
-                starts[l] = starts_[i + l < held_ ? i + l : i];
-            double S[PAIR];
-            window_residuals_of<PAIR>(s_, starts, B_, S);
-            for (int l = 0; l < PAIR && i + l < held_; ++l)
-                sum(S[l]);
-        }
-        held_ = 0;
+        while (held_ > 0)
+            pass(held_);
     }
 
 private:
-    void flush()
+    // The first `count` windows held (all, or what fits the smallest pass).
+    void pass(int count)
     {
-        double S[GROUP];
-        window_residuals_of<GROUP>(s_, starts_, B_, S);
-        for (double v : S)
-            sum(v);
-        held_ = 0;
-    }
-    void sum(double S)
-    {
-        acc_.S = acc_.S + S;
-        ++acc_.kept;
+        constexpr int SMALL = K == 1 ? PAIR : 2 * PAIR; // lanes of the smallest pass
+        if (count == WINDOWS)
+            run<GROUP>(count);
+        else
+            run<SMALL>(count < SMALL / K ? count : SMALL / K);
     }
 
-    const sequence &s_;
+    template <int LANES>
+    void run(int count)
+    {
+        constexpr int W = LANES / K; // windows this pass
+        lane_src src[LANES];
+        for (int w = 0; w < W; ++w) {
+            const uint64_t b = starts_[w < count ? w : count - 1];
+            if constexpr (K == 1) {
+                src[w] = lane_at(s_[0], b);
+            } else { // vector 2i: the x lanes of its windows, vector 2i + 1: their y lanes
+                const int vec = w / PAIR, l = w % PAIR;
+                src[(2 * vec) * PAIR + l] = lane_at(s_[0], b);
+                src[(2 * vec + 1) * PAIR + l] = lane_at(s_[1], b);
+            }
+        }
+        double S[LANES], more[LANES];
+        window_residuals_of<LANES, Sink::EXTRA>(src, B_, S, more);
+        for (int w = 0; w < count; ++w) {
+            if constexpr (K == 1) {
+                sink_.add(S[w], more[w]);
+            } else {
+                const int vec = w / PAIR, l = w % PAIR;
+                sink_.add(S[(2 * vec) * PAIR + l], S[(2 * vec + 1) * PAIR + l], more[vec * PAIR + l]);
+            }
+        }
+        for (int w = count; w < held_; ++w)
+            starts_[w - count] = starts_[w];
+        held_ -= count;
+    }
+
+    const sequence *s_;
     const basis &B_;
     bool check_;
-    size_sums &acc_;
-    uint64_t starts_[GROUP];
+    Sink &sink_;
+    uint64_t starts_[WINDOWS];
     int held_ = 0;
 };
 
@@ -452,104 +596,137 @@ shift_matrix make_shift(const basis &B)
     return M;
 }
 
-void sliding_short_step(const sequence &s, const basis &B, uint32_t step, bool omit, size_sums &acc)
+// The windows of one sequence (K = 1) or of two (K = 2) starting at 0, step,
+// 2 step, ... while they fit, by moments that move with the window: for each
+// sequence the moments c_j of its profile z in the window's basis and the sum of
+// squares Q (with two, also the sum of products), all in double-double.
+template <int K, class Sink>
+void sliding_short_step(const sequence *s, const basis &B, uint32_t step, bool omit, Sink &sink)
 {
     const uint32_t n = B.n, m = B.order;
-    const uint64_t N = s.N;
+    const uint64_t N = s[0].N;
     const shift_matrix M = make_shift(B);
     dd p_first[DFA_MAX_ORDER + 1], p_after[DFA_MAX_ORDER + 1];
     evaluate(B, t_at(B, 0), p_first);
     evaluate(B, t_at(B, n), p_after); // the sample that enters, one past the window's last
+    const bool check = omit && K == 1 && s[0].any_nonfinite;
     // Non-finite samples in [b, b + n): counted as the window moves.
     uint64_t bad = 0;
-    if (omit && s.any_nonfinite)
+    if (check)
         for (uint64_t i = 0; i < n; ++i)
-            bad += !std::isfinite(s.x[i]);
+            bad += !std::isfinite(s[0].x[i]);
 
-    dd c[DFA_MAX_ORDER + 1], Q = exact(0.0);
-    running_sum<double> front{0.0, 0.0}, back{0.0, 0.0}; // z at the window's first sample, and one past its last
+    dd c[K][DFA_MAX_ORDER + 1], Q[K][K];
+    running_sum<double> front[K], back[K]; // z at the window's first sample, and one past its last
     uint64_t anchored_at = 0;
     auto anchor = [&](uint64_t b) {
         // z relative to the window's first sample: z_b = 0.
-        for (uint32_t j = 0; j <= m; ++j)
-            c[j] = exact(0.0);
-        Q = exact(0.0);
-        running_sum<double> z{0.0, 0.0};
         dd p[DFA_MAX_ORDER + 1];
-        for (uint32_t k = 0; k < n; ++k) {
-            if (k > 0)
-                z.add(s.v(b + k));
-            const dd zk = quick_two_sum(z.hi, z.lo);
-            evaluate(B, t_at(B, k), p);
+        for (int a = 0; a < K; ++a) {
             for (uint32_t j = 0; j <= m; ++j)
-                c[j] = c[j] + zk * p[j];
-            Q = Q + zk * zk;
+                c[a][j] = exact(0.0);
+            for (int e = 0; e < K; ++e)
+                Q[a][e] = exact(0.0);
         }
-        back = z;
-        if (b + n < N)
-            back.add(s.v(b + n));
-        front = running_sum<double>{0.0, 0.0};
+        running_sum<double> z[K];
+        for (int a = 0; a < K; ++a)
+            z[a] = running_sum<double>{0.0, 0.0};
+        for (uint32_t k = 0; k < n; ++k) {
+            dd zk[K];
+            for (int a = 0; a < K; ++a) {
+                if (k > 0)
+                    z[a].add(s[a].v(b + k));
+                zk[a] = quick_two_sum(z[a].hi, z[a].lo);
+            }
+            evaluate(B, t_at(B, k), p);
+            for (int a = 0; a < K; ++a) {
+                for (uint32_t j = 0; j <= m; ++j)
+                    c[a][j] = c[a][j] + zk[a] * p[j];
+                for (int e = a; e < K; ++e)
+                    Q[a][e] = Q[a][e] + zk[a] * zk[e];
+            }
+        }
+        for (int a = 0; a < K; ++a) {
+            back[a] = z[a];
+            if (b + n < N)
+                back[a].add(s[a].v(b + n));
+            front[a] = running_sum<double>{0.0, 0.0};
+        }
         anchored_at = b;
     };
     anchor(0);
     for (uint64_t b = 0;;) {
         if (bad == 0) {
-            dd fitted = exact(0.0);
-            for (uint32_t j = 0; j <= m; ++j)
-                fitted = fitted + c[j] * c[j] / B.h_dd[j];
-            const double S = (Q - fitted).hi;
-            acc.S = acc.S + (S > 0.0 ? S : 0.0);
-            ++acc.kept;
+            // Sums of squared residuals (and of products): Q minus what the fit takes.
+            double S[K][K];
+            for (int a = 0; a < K; ++a)
+                for (int e = a; e < K; ++e) {
+                    dd fitted = exact(0.0);
+                    for (uint32_t j = 0; j <= m; ++j)
+                        fitted = fitted + c[a][j] * c[e][j] / B.h_dd[j];
+                    const double v = (Q[a][e] - fitted).hi;
+                    S[a][e] = a == e && v < 0.0 ? 0.0 : v;
+                }
+            if constexpr (K == 1) {
+                const double variation = (Q[0][0] - c[0][0] * c[0][0] / B.h_dd[0]).hi;
+                sink.add(S[0][0], variation);
+            } else {
+                sink.add(S[0][0], S[1][1], S[0][1]);
+            }
         }
         if (b + step + n > N)
             return;
         for (uint32_t moved = 0; moved < step; ++moved, ++b) {
-            if (omit && s.any_nonfinite)
-                bad = bad - !std::isfinite(s.x[b]) + !std::isfinite(s.x[b + n]);
+            if (check)
+                bad = bad - !std::isfinite(s[0].x[b]) + !std::isfinite(s[0].x[b + n]);
             if (b + 1 - anchored_at >= n) {
                 anchor(b + 1);
                 continue;
             }
             // One sample leaves (z at b), one enters (z at b + n), and the basis moves.
-            const dd leaving = quick_two_sum(front.hi, front.lo);
-            const dd entering = quick_two_sum(back.hi, back.lo);
-            dd moved_c[DFA_MAX_ORDER + 1];
-            for (uint32_t l = 0; l <= m; ++l)
-                moved_c[l] = c[l] - leaving * p_first[l] + entering * p_after[l];
-            for (uint32_t j = 0; j <= m; ++j) {
-                dd v = exact(0.0);
-                for (uint32_t l = 0; l <= j; ++l)
-                    v = v + M.T[j][l] * moved_c[l];
-                c[j] = v;
+            dd leaving[K], entering[K];
+            for (int a = 0; a < K; ++a) {
+                leaving[a] = quick_two_sum(front[a].hi, front[a].lo);
+                entering[a] = quick_two_sum(back[a].hi, back[a].lo);
+                dd moved_c[DFA_MAX_ORDER + 1];
+                for (uint32_t l = 0; l <= m; ++l)
+                    moved_c[l] = c[a][l] - leaving[a] * p_first[l] + entering[a] * p_after[l];
+                for (uint32_t j = 0; j <= m; ++j) {
+                    dd v = exact(0.0);
+                    for (uint32_t l = 0; l <= j; ++l)
+                        v = v + M.T[j][l] * moved_c[l];
+                    c[a][j] = v;
+                }
             }
-            Q = Q - leaving * leaving + entering * entering;
-            front.add(s.v(b + 1));
-            if (b + 1 + n < N)
-                back.add(s.v(b + 1 + n));
+            for (int a = 0; a < K; ++a)
+                for (int e = a; e < K; ++e)
+                    Q[a][e] = Q[a][e] - leaving[a] * leaving[e] + entering[a] * entering[e];
+            for (int a = 0; a < K; ++a) {
+                front[a].add(s[a].v(b + 1));
+                if (b + 1 + n < N)
+                    back[a].add(s[a].v(b + 1 + n));
+            }
         }
     }
 }
 
 // ---- One (sequence, size) pair ------------------------------------------------------
 
-struct result {
-    double F;
-    double windows;
-};
+// Windows laid apart cost about 2n (order + 1) operations each, moved ones about
+// 30 (order + 1)^2 per sample they move: move where that is cheaper.
+inline bool moves(const dfa_options &o, uint32_t n) { return uint64_t{o.step} * 15 * (o.order + 1) < n; }
 
-result one_size(const sequence &s, uint32_t n, const dfa_options &o)
+// Every window of size n that the options lay, of one sequence or two, into the sink.
+template <int K, class Sink>
+void lay_windows(const sequence *s, const basis &B, const dfa_options &o, Sink &sink)
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const uint64_t N = s.N;
-    if (s.any_nonfinite && !o.omit_nonfinite) {
-        const uint64_t W = o.layout == dfa_layout::sliding ? (N - n) / o.step + 1
-                           : o.layout == dfa_layout::both  ? 2 * (N / n)
-                                                           : N / n;
-        return {nan, static_cast<double>(W)};
+    const uint32_t n = B.n;
+    const uint64_t N = s[0].N;
+    if (o.layout == dfa_layout::sliding && moves(o, n)) {
+        sliding_short_step<K>(s, B, o.step, o.omit_nonfinite, sink);
+        return;
     }
-    const basis B = make_basis(n, o.order);
-    size_sums acc;
-    window_batch batch(s, B, o.omit_nonfinite, acc);
+    window_batch<K, Sink> batch(s, B, o.omit_nonfinite, sink);
     switch (o.layout) {
     case dfa_layout::forward:
         for (uint64_t b = 0; b + n <= N; b += n)
@@ -562,18 +739,36 @@ result one_size(const sequence &s, uint32_t n, const dfa_options &o)
             batch.add(e - n);
         break;
     case dfa_layout::sliding:
-        // A window apart costs about 2n (order + 1) operations, a moved one about
-        // 30 (order + 1)^2 per sample it moves: move where that is cheaper.
-        if (uint64_t{o.step} * 15 * (o.order + 1) < n)
-            sliding_short_step(s, B, o.step, o.omit_nonfinite, acc);
-        else
-            for (uint64_t b = 0; b + n <= N; b += o.step)
-                batch.add(b);
+        for (uint64_t b = 0; b + n <= N; b += o.step)
+            batch.add(b);
         break;
     }
     batch.finish();
+}
+
+// Windows the options lay over N samples, before any is left out.
+uint64_t windows_laid(const dfa_options &o, uint64_t N, uint32_t n)
+{
+    return o.layout == dfa_layout::sliding ? (N - n) / o.step + 1 : o.layout == dfa_layout::both ? 2 * (N / n) : N / n;
+}
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+struct result {
+    double F;
+    double windows;
+};
+
+result one_size(const sequence &s, uint32_t n, const dfa_options &o)
+{
+    const uint64_t N = s.N;
+    if (s.any_nonfinite && !o.omit_nonfinite)
+        return {NaN, static_cast<double>(windows_laid(o, N, n))};
+    const basis B = make_basis(n, o.order);
+    dfa_sink acc;
+    lay_windows<1>(&s, B, o, acc);
     if (acc.kept == 0)
-        return {nan, 0.0};
+        return {NaN, 0.0};
     double F2;
     if (o.normalize_samples)
         F2 = acc.S / (static_cast<double>(N) * (o.layout == dfa_layout::both ? 2.0 : 1.0));
@@ -582,31 +777,18 @@ result one_size(const sequence &s, uint32_t n, const dfa_options &o)
     return {std::sqrt(F2) / s.scale, static_cast<double>(acc.kept)};
 }
 
-} // namespace
-
-uint32_t dfa_min_size(uint32_t order) { return order + 2 > 3 ? order + 2 : 3; }
-
-void dfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
-                const dfa_options &options, double *flucts, double *windows)
+// Runs fn(i) for i = 0 .. items-1 on up to `threads` threads, the calling one among
+// them. Each item is done whole by one thread, so no result depends on which thread
+// or how many there are.
+template <class Fn>
+void share_items(uint64_t items, uint32_t threads, const Fn &fn)
 {
-    std::vector<sequence> columns;
-    columns.reserve(C);
-    for (uint32_t c = 0; c < C; ++c)
-        columns.push_back(read_sequence(x + size_t{c} * N, N, options.demean));
-
-    // Work items are (column, size) pairs, each computed whole by one thread in a fixed
-    // order, so the bits do not depend on which thread takes it or how many there are.
-    const uint64_t items = uint64_t{C} * count;
     std::atomic<uint64_t> next{0};
     auto work = [&] {
-        for (uint64_t i = next++; i < items; i = next++) {
-            const auto c = static_cast<uint32_t>(i / count), k = static_cast<uint32_t>(i % count);
-            const result r = one_size(columns[c], sizes[k], options);
-            flucts[k + size_t{count} * c] = r.F;
-            windows[k + size_t{count} * c] = r.windows;
-        }
+        for (uint64_t i = next++; i < items; i = next++)
+            fn(i);
     };
-    const uint64_t helpers = std::min<uint64_t>(options.threads, items) - (items > 0 ? 1 : 0);
+    const uint64_t helpers = std::min<uint64_t>(threads, items) - (items > 0 ? 1 : 0);
     std::vector<std::thread> pool;
     try {
         for (uint64_t t = 0; t < helpers; ++t)
@@ -617,4 +799,82 @@ void dfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, 
     work();
     for (std::thread &t : pool)
         t.join();
+}
+
+std::vector<sequence> read_columns(const double *x, uint32_t N, uint32_t C, bool demean)
+{
+    std::vector<sequence> columns;
+    columns.reserve(C);
+    for (uint32_t c = 0; c < C; ++c)
+        columns.push_back(read_sequence(x + size_t{c} * N, N, demean));
+    return columns;
+}
+
+} // namespace
+
+uint32_t dfa_min_size(uint32_t order) { return order + 2 > 3 ? order + 2 : 3; }
+
+void dfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
+                const dfa_options &options, double *flucts, double *windows)
+{
+    const std::vector<sequence> columns = read_columns(x, N, C, options.demean);
+    share_items(uint64_t{C} * count, options.threads, [&](uint64_t i) {
+        const auto c = static_cast<uint32_t>(i / count), k = static_cast<uint32_t>(i % count);
+        const result r = one_size(columns[c], sizes[k], options);
+        flucts[k + size_t{count} * c] = r.F;
+        windows[k + size_t{count} * c] = r.windows;
+    });
+}
+
+void mfdfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
+                  const dfa_options &options, const double *q, uint32_t nq, double *Fq, double *windows,
+                  double *negligible)
+{
+    const std::vector<sequence> columns = read_columns(x, N, C, options.demean);
+    share_items(uint64_t{C} * count, options.threads, [&](uint64_t i) {
+        const auto c = static_cast<uint32_t>(i / count), k = static_cast<uint32_t>(i % count);
+        const sequence &s = columns[c];
+        const uint32_t n = sizes[k];
+        auto out = [&](uint32_t iq) -> double & { return Fq[k + size_t{count} * (iq + size_t{nq} * c)]; };
+        if (s.any_nonfinite && !options.omit_nonfinite) {
+            for (uint32_t iq = 0; iq < nq; ++iq)
+                out(iq) = NaN;
+            windows[k + size_t{count} * c] = static_cast<double>(windows_laid(options, N, n));
+            negligible[k + size_t{count} * c] = 0.0;
+            return;
+        }
+        mfdfa_sink sink(q, nq, n);
+        lay_windows<1>(&s, make_basis(n, options.order), options, sink);
+        for (uint32_t iq = 0; iq < nq; ++iq)
+            out(iq) = sink.Fq(iq) / s.scale;
+        windows[k + size_t{count} * c] = static_cast<double>(sink.kept);
+        negligible[k + size_t{count} * c] = static_cast<double>(sink.negligible);
+    });
+}
+
+void dcca_engine(const double *x, const double *y, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
+                 const dfa_options &options, double *Fxy, double *Fx, double *Fy)
+{
+    const std::vector<sequence> xs = read_columns(x, N, C, options.demean);
+    const std::vector<sequence> ys = read_columns(y, N, C, options.demean);
+    dfa_options o = options;
+    o.omit_nonfinite = false;
+    share_items(uint64_t{C} * count, options.threads, [&](uint64_t i) {
+        const auto c = static_cast<uint32_t>(i / count), k = static_cast<uint32_t>(i % count);
+        const size_t at = k + size_t{count} * c;
+        const sequence pairs[2] = {xs[c], ys[c]};
+        if (pairs[0].any_nonfinite || pairs[1].any_nonfinite) {
+            Fxy[at] = Fx[at] = Fy[at] = NaN;
+            return;
+        }
+        const uint32_t n = sizes[k];
+        dcca_sink sink;
+        lay_windows<2>(pairs, make_basis(n, o.order), o, sink);
+        const double windows = static_cast<double>(sink.kept) * static_cast<double>(n);
+        // Back to the sequences' own units: each was scaled by a power of two, undone
+        // one factor at a time (a square of the scale could underflow).
+        Fx[at] = sink.Sxx / windows / pairs[0].scale / pairs[0].scale;
+        Fy[at] = sink.Syy / windows / pairs[1].scale / pairs[1].scale;
+        Fxy[at] = sink.Sxy / windows / pairs[0].scale / pairs[1].scale;
+    });
 }
