@@ -400,6 +400,11 @@ struct dfa_sink {
         S = S + S_w;
         ++kept;
     }
+    void merge(const dfa_sink &o)
+    {
+        S = S + o.S;
+        kept += o.kept;
+    }
 };
 
 // Multifractal DFA: for each q the mean of F2_w^(q/2), as its logarithm kept by a
@@ -445,6 +450,23 @@ struct mfdfa_sink {
         }
     }
 
+    void merge(const mfdfa_sink &o)
+    {
+        for (uint32_t i = 0; i < nq; ++i) {
+            if (o.sum[i] == 0.0)
+                continue;
+            if (sum[i] == 0.0 || o.top[i] > top[i]) {
+                sum[i] = sum[i] == 0.0 ? o.sum[i] : sum[i] * std::exp(top[i] - o.top[i]) + o.sum[i];
+                top[i] = o.top[i];
+            } else {
+                sum[i] = sum[i] + o.sum[i] * std::exp(o.top[i] - top[i]);
+            }
+        }
+        logs = logs + o.logs;
+        kept += o.kept;
+        negligible += o.negligible;
+    }
+
     // Fq for q[i] of the scaled sequence.
     double Fq(uint32_t i) const
     {
@@ -473,6 +495,13 @@ struct dcca_sink {
         Syy = Syy + yy;
         Sxy = Sxy + xy;
         ++kept;
+    }
+    void merge(const dcca_sink &o)
+    {
+        Sxx = Sxx + o.Sxx;
+        Syy = Syy + o.Syy;
+        Sxy = Sxy + o.Sxy;
+        kept += o.kept;
     }
 };
 
@@ -601,10 +630,12 @@ shift_matrix make_shift(const basis &B)
 // sequence the moments c_j of its profile z in the window's basis and the sum of
 // squares Q (with two, also the sum of products), all in double-double.
 template <int K, class Sink>
-void sliding_short_step(const sequence *s, const basis &B, uint32_t step, bool omit, Sink &sink)
+void sliding_short_step(const sequence *s, const basis &B, uint32_t step, bool omit, uint64_t w0, uint64_t w1,
+                        Sink &sink)
 {
     const uint32_t n = B.n, m = B.order;
     const uint64_t N = s[0].N;
+    const uint64_t first = w0 * step, last = (w1 - 1) * step; // window starts
     const shift_matrix M = make_shift(B);
     dd p_first[DFA_MAX_ORDER + 1], p_after[DFA_MAX_ORDER + 1];
     evaluate(B, t_at(B, 0), p_first);
@@ -613,7 +644,7 @@ void sliding_short_step(const sequence *s, const basis &B, uint32_t step, bool o
     // Non-finite samples in [b, b + n): counted as the window moves.
     uint64_t bad = 0;
     if (check)
-        for (uint64_t i = 0; i < n; ++i)
+        for (uint64_t i = first; i < first + n; ++i)
             bad += !std::isfinite(s[0].x[i]);
 
     dd c[K][DFA_MAX_ORDER + 1], Q[K][K];
@@ -654,8 +685,8 @@ void sliding_short_step(const sequence *s, const basis &B, uint32_t step, bool o
         }
         anchored_at = b;
     };
-    anchor(0);
-    for (uint64_t b = 0;;) {
+    anchor(first);
+    for (uint64_t b = first;;) {
         if (bad == 0) {
             // Sums of squared residuals (and of products): Q minus what the fit takes.
             double S[K][K];
@@ -674,7 +705,7 @@ void sliding_short_step(const sequence *s, const basis &B, uint32_t step, bool o
                 sink.add(S[0][0], S[1][1], S[0][1]);
             }
         }
-        if (b + step + n > N)
+        if (b >= last)
             return;
         for (uint32_t moved = 0; moved < step; ++moved, ++b) {
             if (check)
@@ -716,66 +747,62 @@ void sliding_short_step(const sequence *s, const basis &B, uint32_t step, bool o
 // 30 (order + 1)^2 per sample they move: move where that is cheaper.
 inline bool moves(const dfa_options &o, uint32_t n) { return uint64_t{o.step} * 15 * (o.order + 1) < n; }
 
-// Every window of size n that the options lay, of one sequence or two, into the sink.
-template <int K, class Sink>
-void lay_windows(const sequence *s, const basis &B, const dfa_options &o, Sink &sink)
-{
-    const uint32_t n = B.n;
-    const uint64_t N = s[0].N;
-    if (o.layout == dfa_layout::sliding && moves(o, n)) {
-        sliding_short_step<K>(s, B, o.step, o.omit_nonfinite, sink);
-        return;
-    }
-    window_batch<K, Sink> batch(s, B, o.omit_nonfinite, sink);
-    switch (o.layout) {
-    case dfa_layout::forward:
-        for (uint64_t b = 0; b + n <= N; b += n)
-            batch.add(b);
-        break;
-    case dfa_layout::both:
-        for (uint64_t b = 0; b + n <= N; b += n)
-            batch.add(b);
-        for (uint64_t e = N; e >= n; e -= n)
-            batch.add(e - n);
-        break;
-    case dfa_layout::sliding:
-        for (uint64_t b = 0; b + n <= N; b += o.step)
-            batch.add(b);
-        break;
-    }
-    batch.finish();
-}
-
 // Windows the options lay over N samples, before any is left out.
 uint64_t windows_laid(const dfa_options &o, uint64_t N, uint32_t n)
 {
     return o.layout == dfa_layout::sliding ? (N - n) / o.step + 1 : o.layout == dfa_layout::both ? 2 * (N / n) : N / n;
 }
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
-
-struct result {
-    double F;
-    double windows;
-};
-
-result one_size(const sequence &s, uint32_t n, const dfa_options &o)
+// Windows [w0, w1) of size n that the options lay, of one sequence or two, into the
+// sink in that order.
+template <int K, class Sink>
+void lay_windows(const sequence *s, const basis &B, const dfa_options &o, uint64_t w0, uint64_t w1, Sink &sink)
 {
-    const uint64_t N = s.N;
-    if (s.any_nonfinite && !o.omit_nonfinite)
-        return {NaN, static_cast<double>(windows_laid(o, N, n))};
-    const basis B = make_basis(n, o.order);
-    dfa_sink acc;
-    lay_windows<1>(&s, B, o, acc);
-    if (acc.kept == 0)
-        return {NaN, 0.0};
-    double F2;
-    if (o.normalize_samples)
-        F2 = acc.S / (static_cast<double>(N) * (o.layout == dfa_layout::both ? 2.0 : 1.0));
-    else
-        F2 = acc.S / (static_cast<double>(acc.kept) * static_cast<double>(n));
-    return {std::sqrt(F2) / s.scale, static_cast<double>(acc.kept)};
+    if (w0 >= w1)
+        return;
+    if (o.layout == dfa_layout::sliding && moves(o, B.n)) {
+        sliding_short_step<K>(s, B, o.step, o.omit_nonfinite, w0, w1, sink);
+        return;
+    }
+    window_batch<K, Sink> batch(s, B, o.omit_nonfinite, sink);
+    const uint64_t N = s[0].N, n = B.n;
+    switch (o.layout) {
+    case dfa_layout::forward:
+        for (uint64_t b = w0 * n; b < w1 * n; b += n)
+            batch.add(b);
+        break;
+    case dfa_layout::both: { // the forward windows, then those laid from the end
+        const uint64_t W = N / n;
+        for (uint64_t w = w0; w < std::min(w1, W); ++w)
+            batch.add(w * n);
+        for (uint64_t w = std::max(w0, W); w < w1; ++w)
+            batch.add(N - (w - W + 1) * n);
+        break;
+    }
+    case dfa_layout::sliding:
+        for (uint64_t w = w0; w < w1; ++w)
+            batch.add(w * o.step);
+        break;
+    }
+    batch.finish();
 }
+
+// Windows are shared among threads in runs of about this many samples' work: long
+// enough that a run's set-up (a basis, a moving window's first fit) is small beside
+// it, short enough that one long sequence keeps every core busy. The runs depend on
+// N, n and the options only, never on the threads, and their sums are added in run
+// order, so the bits do not depend on the number of threads either.
+constexpr uint64_t RUN_SAMPLES = uint64_t{1} << 17;
+
+uint64_t windows_a_run(const dfa_options &o, uint32_t n)
+{
+    if (o.layout == dfa_layout::sliding && moves(o, n)) // moving costs the step, not n, a window;
+        return std::max<uint64_t>(RUN_SAMPLES, 4 * uint64_t{n}) / o.step; // each run fits its first window whole
+    // At least a full pass of windows side by side: fewer would wait on their latency.
+    return std::max<uint64_t>(window_batch<1, dfa_sink>::WINDOWS, RUN_SAMPLES / n);
+}
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // Runs fn(i) for i = 0 .. items-1 on up to `threads` threads, the calling one among
 // them. Each item is done whole by one thread, so no result depends on which thread
@@ -801,6 +828,38 @@ void share_items(uint64_t items, uint32_t threads, const Fn &fn)
         t.join();
 }
 
+// The windows of every (column, size) pair, in runs of windows_a_run, shared among
+// threads: each run fills a sink of its own, and a pair's sinks are merged in run
+// order. laid(pair) is the pair's window count (0 to skip it), size(pair) its
+// window size, make(pair) an empty sink, lay(pair, w0, w1, sink) lays windows
+// [w0, w1) into it.
+template <class Sink, class Laid, class Size, class Make, class Lay>
+std::vector<Sink> sinks_of_pairs(uint64_t pairs, const dfa_options &o, const Laid &laid, const Size &size,
+                                 const Make &make, const Lay &lay)
+{
+    struct run_item {
+        uint64_t pair, w0, w1;
+    };
+    std::vector<run_item> runs;
+    for (uint64_t pr = 0; pr < pairs; ++pr) {
+        const uint64_t W = laid(pr), per = windows_a_run(o, size(pr));
+        for (uint64_t w0 = 0; w0 < W; w0 += per)
+            runs.push_back({pr, w0, std::min(W, w0 + per)});
+    }
+    std::vector<Sink> parts;
+    parts.reserve(runs.size());
+    for (const run_item &r : runs)
+        parts.push_back(make(r.pair));
+    share_items(runs.size(), o.threads, [&](uint64_t i) { lay(runs[i].pair, runs[i].w0, runs[i].w1, parts[i]); });
+    std::vector<Sink> merged;
+    merged.reserve(pairs);
+    for (uint64_t pr = 0; pr < pairs; ++pr)
+        merged.push_back(make(pr));
+    for (size_t i = 0; i < runs.size(); ++i)
+        merged[runs[i].pair].merge(parts[i]);
+    return merged;
+}
+
 std::vector<sequence> read_columns(const double *x, uint32_t N, uint32_t C, bool demean)
 {
     std::vector<sequence> columns;
@@ -818,12 +877,34 @@ void dfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, 
                 const dfa_options &options, double *flucts, double *windows)
 {
     const std::vector<sequence> columns = read_columns(x, N, C, options.demean);
-    share_items(uint64_t{C} * count, options.threads, [&](uint64_t i) {
-        const auto c = static_cast<uint32_t>(i / count), k = static_cast<uint32_t>(i % count);
-        const result r = one_size(columns[c], sizes[k], options);
-        flucts[k + size_t{count} * c] = r.F;
-        windows[k + size_t{count} * c] = r.windows;
-    });
+    const uint64_t pairs = uint64_t{C} * count;
+    auto column = [&](uint64_t pr) -> const sequence & { return columns[pr / count]; };
+    auto size = [&](uint64_t pr) { return sizes[pr % count]; };
+    // A non-finite sample without omit makes every value of its column NaN: nothing to lay.
+    auto laid = [&](uint64_t pr) {
+        return column(pr).any_nonfinite && !options.omit_nonfinite ? 0 : windows_laid(options, N, size(pr));
+    };
+    const std::vector<dfa_sink> sums = sinks_of_pairs<dfa_sink>(
+        pairs, options, laid, size, [](uint64_t) { return dfa_sink{}; },
+        [&](uint64_t pr, uint64_t w0, uint64_t w1, dfa_sink &sink) {
+            lay_windows<1>(&column(pr), make_basis(size(pr), options.order), options, w0, w1, sink);
+        });
+    for (uint64_t pr = 0; pr < pairs; ++pr) {
+        const sequence &s = column(pr);
+        const uint32_t n = size(pr);
+        const dfa_sink &acc = sums[pr];
+        double F = NaN, W = static_cast<double>(acc.kept);
+        if (s.any_nonfinite && !options.omit_nonfinite) {
+            W = static_cast<double>(windows_laid(options, N, n));
+        } else if (acc.kept > 0) {
+            const double F2 = options.normalize_samples
+                                  ? acc.S / (static_cast<double>(N) * (options.layout == dfa_layout::both ? 2.0 : 1.0))
+                                  : acc.S / (static_cast<double>(acc.kept) * static_cast<double>(n));
+            F = std::sqrt(F2) / s.scale;
+        }
+        flucts[pr] = F; // pr = k + count * c, the layout of the results
+        windows[pr] = W;
+    }
 }
 
 void mfdfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
@@ -831,25 +912,26 @@ void mfdfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes
                   double *negligible)
 {
     const std::vector<sequence> columns = read_columns(x, N, C, options.demean);
-    share_items(uint64_t{C} * count, options.threads, [&](uint64_t i) {
-        const auto c = static_cast<uint32_t>(i / count), k = static_cast<uint32_t>(i % count);
-        const sequence &s = columns[c];
-        const uint32_t n = sizes[k];
-        auto out = [&](uint32_t iq) -> double & { return Fq[k + size_t{count} * (iq + size_t{nq} * c)]; };
-        if (s.any_nonfinite && !options.omit_nonfinite) {
-            for (uint32_t iq = 0; iq < nq; ++iq)
-                out(iq) = NaN;
-            windows[k + size_t{count} * c] = static_cast<double>(windows_laid(options, N, n));
-            negligible[k + size_t{count} * c] = 0.0;
-            return;
-        }
-        mfdfa_sink sink(q, nq, n);
-        lay_windows<1>(&s, make_basis(n, options.order), options, sink);
+    const uint64_t pairs = uint64_t{C} * count;
+    auto column = [&](uint64_t pr) -> const sequence & { return columns[pr / count]; };
+    auto size = [&](uint64_t pr) { return sizes[pr % count]; };
+    auto laid = [&](uint64_t pr) {
+        return column(pr).any_nonfinite && !options.omit_nonfinite ? 0 : windows_laid(options, N, size(pr));
+    };
+    const std::vector<mfdfa_sink> moments = sinks_of_pairs<mfdfa_sink>(
+        pairs, options, laid, size, [&](uint64_t pr) { return mfdfa_sink(q, nq, size(pr)); },
+        [&](uint64_t pr, uint64_t w0, uint64_t w1, mfdfa_sink &sink) {
+            lay_windows<1>(&column(pr), make_basis(size(pr), options.order), options, w0, w1, sink);
+        });
+    for (uint64_t pr = 0; pr < pairs; ++pr) {
+        const sequence &s = column(pr);
+        const uint64_t c = pr / count, k = pr % count;
+        const bool propagated = s.any_nonfinite && !options.omit_nonfinite;
         for (uint32_t iq = 0; iq < nq; ++iq)
-            out(iq) = sink.Fq(iq) / s.scale;
-        windows[k + size_t{count} * c] = static_cast<double>(sink.kept);
-        negligible[k + size_t{count} * c] = static_cast<double>(sink.negligible);
-    });
+            Fq[k + size_t{count} * (iq + size_t{nq} * c)] = propagated ? NaN : moments[pr].Fq(iq) / s.scale;
+        windows[pr] = static_cast<double>(propagated ? windows_laid(options, N, size(pr)) : moments[pr].kept);
+        negligible[pr] = static_cast<double>(moments[pr].negligible);
+    }
 }
 
 void dcca_engine(const double *x, const double *y, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
@@ -859,22 +941,27 @@ void dcca_engine(const double *x, const double *y, uint32_t N, uint32_t C, const
     const std::vector<sequence> ys = read_columns(y, N, C, options.demean);
     dfa_options o = options;
     o.omit_nonfinite = false;
-    share_items(uint64_t{C} * count, options.threads, [&](uint64_t i) {
-        const auto c = static_cast<uint32_t>(i / count), k = static_cast<uint32_t>(i % count);
-        const size_t at = k + size_t{count} * c;
-        const sequence pairs[2] = {xs[c], ys[c]};
-        if (pairs[0].any_nonfinite || pairs[1].any_nonfinite) {
-            Fxy[at] = Fx[at] = Fy[at] = NaN;
-            return;
+    const uint64_t pairs = uint64_t{C} * count;
+    auto size = [&](uint64_t pr) { return sizes[pr % count]; };
+    auto bad = [&](uint64_t pr) { return xs[pr / count].any_nonfinite || ys[pr / count].any_nonfinite; };
+    auto laid = [&](uint64_t pr) { return bad(pr) ? 0 : windows_laid(o, N, size(pr)); };
+    const std::vector<dcca_sink> sums = sinks_of_pairs<dcca_sink>(
+        pairs, o, laid, size, [](uint64_t) { return dcca_sink{}; },
+        [&](uint64_t pr, uint64_t w0, uint64_t w1, dcca_sink &sink) {
+            const sequence both[2] = {xs[pr / count], ys[pr / count]};
+            lay_windows<2>(both, make_basis(size(pr), o.order), o, w0, w1, sink);
+        });
+    for (uint64_t pr = 0; pr < pairs; ++pr) {
+        if (bad(pr)) {
+            Fxy[pr] = Fx[pr] = Fy[pr] = NaN;
+            continue;
         }
-        const uint32_t n = sizes[k];
-        dcca_sink sink;
-        lay_windows<2>(pairs, make_basis(n, o.order), o, sink);
-        const double windows = static_cast<double>(sink.kept) * static_cast<double>(n);
+        const sequence &sx = xs[pr / count], &sy = ys[pr / count];
+        const double windows = static_cast<double>(sums[pr].kept) * static_cast<double>(size(pr));
         // Back to the sequences' own units: each was scaled by a power of two, undone
         // one factor at a time (a square of the scale could underflow).
-        Fx[at] = sink.Sxx / windows / pairs[0].scale / pairs[0].scale;
-        Fy[at] = sink.Syy / windows / pairs[1].scale / pairs[1].scale;
-        Fxy[at] = sink.Sxy / windows / pairs[0].scale / pairs[1].scale;
-    });
+        Fx[pr] = sums[pr].Sxx / windows / sx.scale / sx.scale;
+        Fy[pr] = sums[pr].Syy / windows / sy.scale / sy.scale;
+        Fxy[pr] = sums[pr].Sxy / windows / sx.scale / sy.scale;
+    }
 }

@@ -376,3 +376,20 @@ TEST(DfaEngine, EveryOptionAgainstTheExactReference)
             }
     }
 }
+
+TEST(DfaEngine, ALongSequenceSharedAmongThreadsKeepsItsBits)
+{
+    // Long enough that the windows of each size are shared among threads in several
+    // runs, the moving windows of the sliding layout included.
+    const std::vector<double> x = random_walk(600000, 12);
+    const std::vector<uint32_t> sizes = {600000, 40000, 1000, 100, 7};
+    for (dfa_layout layout : {dfa_layout::forward, dfa_layout::both, dfa_layout::sliding}) {
+        dfa_options o = options(2, layout, layout != dfa_layout::sliding, 1, true);
+        const engine_result one = run(x, 1, sizes, o);
+        for (uint32_t threads : {2u, 5u, 12u}) {
+            o.threads = threads;
+            const engine_result r = run(x, 1, sizes, o);
+            EXPECT_TRUE(same_doubles(one.F, r.F)) << name_of(o) << ", " << threads << " threads";
+        }
+    }
+}
