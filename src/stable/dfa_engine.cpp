@@ -869,6 +869,39 @@ std::vector<sequence> read_columns(const double *x, uint32_t N, uint32_t C, bool
     return columns;
 }
 
+// The (column, size) pairs of one analysis of the columns of x, pair pr = k + count c,
+// the layout of the results.
+struct column_sizes {
+    std::vector<sequence> columns;
+    const uint32_t *sizes;
+    uint32_t count;
+    const dfa_options &options;
+
+    column_sizes(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes_, uint32_t count_,
+                 const dfa_options &options_)
+        : columns(read_columns(x, N, C, options_.demean)), sizes(sizes_), count(count_), options(options_)
+    {
+    }
+    uint64_t pairs() const { return columns.size() * uint64_t{count}; }
+    const sequence &column(uint64_t pr) const { return columns[pr / count]; }
+    uint32_t size(uint64_t pr) const { return sizes[pr % count]; }
+    // A non-finite sample without omit makes every value of its column NaN.
+    bool propagated(uint64_t pr) const { return column(pr).any_nonfinite && !options.omit_nonfinite; }
+    uint64_t laid(uint64_t pr) const { return windows_laid(options, column(pr).N, size(pr)); }
+
+    // The sinks of every pair, their windows laid (none where propagated).
+    template <class Sink, class Make>
+    std::vector<Sink> sinks(const Make &make) const
+    {
+        return sinks_of_pairs<Sink>(
+            pairs(), options, [this](uint64_t pr) { return propagated(pr) ? 0 : laid(pr); },
+            [this](uint64_t pr) { return size(pr); }, make,
+            [this](uint64_t pr, uint64_t w0, uint64_t w1, Sink &sink) {
+                lay_windows<1>(&column(pr), make_basis(size(pr), options.order), options, w0, w1, sink);
+            });
+    }
+};
+
 } // namespace
 
 uint32_t dfa_min_size(uint32_t order) { return order + 2 > 3 ? order + 2 : 3; }
@@ -876,34 +909,20 @@ uint32_t dfa_min_size(uint32_t order) { return order + 2 > 3 ? order + 2 : 3; }
 void dfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
                 const dfa_options &options, double *flucts, double *windows)
 {
-    const std::vector<sequence> columns = read_columns(x, N, C, options.demean);
-    const uint64_t pairs = uint64_t{C} * count;
-    auto column = [&](uint64_t pr) -> const sequence & { return columns[pr / count]; };
-    auto size = [&](uint64_t pr) { return sizes[pr % count]; };
-    // A non-finite sample without omit makes every value of its column NaN: nothing to lay.
-    auto laid = [&](uint64_t pr) {
-        return column(pr).any_nonfinite && !options.omit_nonfinite ? 0 : windows_laid(options, N, size(pr));
-    };
-    const std::vector<dfa_sink> sums = sinks_of_pairs<dfa_sink>(
-        pairs, options, laid, size, [](uint64_t) { return dfa_sink{}; },
-        [&](uint64_t pr, uint64_t w0, uint64_t w1, dfa_sink &sink) {
-            lay_windows<1>(&column(pr), make_basis(size(pr), options.order), options, w0, w1, sink);
-        });
-    for (uint64_t pr = 0; pr < pairs; ++pr) {
-        const sequence &s = column(pr);
-        const uint32_t n = size(pr);
+    const column_sizes cs(x, N, C, sizes, count, options);
+    const std::vector<dfa_sink> sums = cs.sinks<dfa_sink>([](uint64_t) { return dfa_sink{}; });
+    for (uint64_t pr = 0; pr < cs.pairs(); ++pr) {
         const dfa_sink &acc = sums[pr];
-        double F = NaN, W = static_cast<double>(acc.kept);
-        if (s.any_nonfinite && !options.omit_nonfinite) {
-            W = static_cast<double>(windows_laid(options, N, n));
-        } else if (acc.kept > 0) {
+        const double n = cs.size(pr);
+        double F = NaN;
+        if (!cs.propagated(pr) && acc.kept > 0) {
             const double F2 = options.normalize_samples
                                   ? acc.S / (static_cast<double>(N) * (options.layout == dfa_layout::both ? 2.0 : 1.0))
-                                  : acc.S / (static_cast<double>(acc.kept) * static_cast<double>(n));
-            F = std::sqrt(F2) / s.scale;
+                                  : acc.S / (static_cast<double>(acc.kept) * n);
+            F = std::sqrt(F2) / cs.column(pr).scale;
         }
-        flucts[pr] = F; // pr = k + count * c, the layout of the results
-        windows[pr] = W;
+        flucts[pr] = F;
+        windows[pr] = static_cast<double>(cs.propagated(pr) ? cs.laid(pr) : acc.kept);
     }
 }
 
@@ -911,25 +930,16 @@ void mfdfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes
                   const dfa_options &options, const double *q, uint32_t nq, double *Fq, double *windows,
                   double *negligible)
 {
-    const std::vector<sequence> columns = read_columns(x, N, C, options.demean);
-    const uint64_t pairs = uint64_t{C} * count;
-    auto column = [&](uint64_t pr) -> const sequence & { return columns[pr / count]; };
-    auto size = [&](uint64_t pr) { return sizes[pr % count]; };
-    auto laid = [&](uint64_t pr) {
-        return column(pr).any_nonfinite && !options.omit_nonfinite ? 0 : windows_laid(options, N, size(pr));
-    };
-    const std::vector<mfdfa_sink> moments = sinks_of_pairs<mfdfa_sink>(
-        pairs, options, laid, size, [&](uint64_t pr) { return mfdfa_sink(q, nq, size(pr)); },
-        [&](uint64_t pr, uint64_t w0, uint64_t w1, mfdfa_sink &sink) {
-            lay_windows<1>(&column(pr), make_basis(size(pr), options.order), options, w0, w1, sink);
-        });
-    for (uint64_t pr = 0; pr < pairs; ++pr) {
-        const sequence &s = column(pr);
+    const column_sizes cs(x, N, C, sizes, count, options);
+    const std::vector<mfdfa_sink> moments =
+        cs.sinks<mfdfa_sink>([&cs, q, nq](uint64_t pr) { return mfdfa_sink(q, nq, cs.size(pr)); });
+    for (uint64_t pr = 0; pr < cs.pairs(); ++pr) {
         const uint64_t c = pr / count, k = pr % count;
-        const bool propagated = s.any_nonfinite && !options.omit_nonfinite;
+        const bool propagated = cs.propagated(pr);
         for (uint32_t iq = 0; iq < nq; ++iq)
-            Fq[k + size_t{count} * (iq + size_t{nq} * c)] = propagated ? NaN : moments[pr].Fq(iq) / s.scale;
-        windows[pr] = static_cast<double>(propagated ? windows_laid(options, N, size(pr)) : moments[pr].kept);
+            Fq[k + size_t{count} * (iq + size_t{nq} * c)] =
+                propagated ? NaN : moments[pr].Fq(iq) / cs.column(pr).scale;
+        windows[pr] = static_cast<double>(propagated ? cs.laid(pr) : moments[pr].kept);
         negligible[pr] = static_cast<double>(moments[pr].negligible);
     }
 }
