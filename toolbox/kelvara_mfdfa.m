@@ -225,8 +225,9 @@ if C == 1
   title(ax, sprintf('q from %g (blue) to %g (red)', q(1), q(end)));
 end
 
-panels = {2, 'h', q, h, 'q', 'h(q)';
-          3, 'tau', q, tau, 'q', '\tau(q)';
+qs = repmat(q, 1, C);
+panels = {2, 'h', qs, h, 'q', 'h(q)';
+          3, 'tau', qs, tau, 'q', '\tau(q)';
           4, 'f', a, f, '\alpha', 'f(\alpha)'};
 for p = 1:size(panels, 1)
   [where, tag, u, v, xname, yname] = panels{p, :};
