@@ -197,7 +197,7 @@ function [alpha, intervals, flucts, info] = kelvara_dfa(x, varargin)
 %     h2 = kelvara_dfa(x, 'Demean', true, 'Windows', 'both', ...
 %                      'Normalize', 'windows');     % MF-DFA h(2), near 0.5
 %
-%   See also kelvara_core.
+%   See also kelvara_core, kelvara_mfdfa, kelvara_dcca.
 
 if nargin < 1
   error('kelvara_dfa:syntax', ...
