@@ -1,7 +1,9 @@
 # Convenience wrapper around the CMake build. Each top-level target first has
 # tools/deps.sh check (and where it can, install) the packages it needs.
-#   make demo    build the Octave plug-ins and kelvara_dfa, print the alpha (DFA-1 and
-#                DFA-2) of three generated signals and write their log-log plots as a PNG
+#   make demo    build the Octave plug-ins and the toolbox, print the alpha (DFA-1 and
+#                DFA-2) of three generated signals and write their log-log plots as a PNG,
+#                then h(-5) - h(5) of white noise and a binomial cascade (kelvara_mfdfa)
+#                and their four MF-DFA panels as a second PNG beside it
 #   make test    build the 64-bit, 32-bit and 64-bit Arm trees and run every test
 #                suite (the Arm one under qemu-user)
 #   make dist    write the Octave package $(DIST)/kelvara-<version>.tar.gz
@@ -67,7 +69,8 @@ tools-tree:
 demo:
 	$(DEPS) demo
 	$(MAKE) --no-print-directory tools-tree
-	cmake --build $(TOOLS_BUILD) -j $(JOBS) --target kelvara_core_octave kelvara_engine_octave
+	cmake --build $(TOOLS_BUILD) -j $(JOBS) --target kelvara_core_octave kelvara_engine_octave \
+	  kelvara_mfdfa_engine_octave kelvara_dcca_engine_octave
 	$(OCTAVE_CLI) demo/kelvara_demo.m $(TOOLS_BUILD)/octave $(DEMO_PNG)
 
 dist:

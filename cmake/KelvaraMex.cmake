@@ -13,10 +13,12 @@
 # public gateway, is placed beside it (kelvara_add_m_file). The Octave package
 # (package/) builds every gateway recorded here the same way with mkoctfile.
 #
-#   kelvara_add_m_file(<file.m>)
+#   kelvara_add_m_file(<file.m> [PRIVATE])
 #
 # Places an M file in the folder of every host and in the Octave package, beside the
-# plug-ins: help files, and M functions that call a private gateway.
+# plug-ins: help files, and M functions that call a private gateway. With PRIVATE, in
+# private/ below that folder, beside the private gateways: helpers that only the M
+# files beside that folder may call.
 #
 # The hosts:
 #   standin  the stand-in host of host/ (KELVARA_STANDIN_HOST): <name>.mexa64, or
@@ -169,12 +171,22 @@ function(kelvara_add_mex)
 endfunction()
 
 function(kelvara_add_m_file file)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "PRIVATE" "" "")
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "usage: kelvara_add_m_file(<file.m> [PRIVATE])")
+  endif()
   get_filename_component(file ${file} ABSOLUTE)
   get_filename_component(name ${file} NAME)
+  set(subfolder "")
+  set(list KELVARA_M_FILES)
+  if(ARG_PRIVATE)
+    set(subfolder /private)
+    set(list KELVARA_PRIVATE_M_FILES)
+  endif()
   foreach(host IN LISTS KELVARA_MEX_HOSTS)
     string(TOUPPER ${host} HOST)
     # Copied again whenever it changes (configure_file makes it a configure dependency).
-    configure_file(${file} ${KELVARA_${HOST}_DIR}/${name} COPYONLY)
+    configure_file(${file} ${KELVARA_${HOST}_DIR}${subfolder}/${name} COPYONLY)
   endforeach()
-  set_property(GLOBAL APPEND PROPERTY KELVARA_M_FILES ${file})
+  set_property(GLOBAL APPEND PROPERTY ${list} ${file})
 endfunction()

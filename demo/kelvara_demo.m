@@ -2,9 +2,14 @@
 ## noise (alpha = 0.5), 1/f noise (1.0) and a random walk (1.5). Prints their alpha
 ## from both methods of DFA-1 and from DFA-2 (a parabola in each window) next to
 ## those values, and writes a log-log plot of the three as a PNG, DFA-1 and DFA-2
-## side by side, without a display (gnuplot's cairo terminal):
+## side by side, without a display (gnuplot's cairo terminal). Then kelvara_mfdfa
+## on white noise, a monofractal, and a binomial cascade, a multifractal: prints
+## h(-5) - h(5) of each next to the cascade's theoretical value and writes the
+## four panels (Fq, h(q), tau(q), f(alpha)) to a second PNG beside the first,
+## <png file> with _mfdfa before its extension:
 ##   octave-cli --no-gui --norc --no-history kelvara_demo.m <plug-in dir> <png file>
-## Every signal comes from a fixed seed, so each run prints the same table.
+## Every signal comes from a fixed seed or is built deterministically, so each run
+## prints the same tables.
 args = argv ();
 if (numel (args) != 2)
   error ("usage: kelvara_demo.m <plug-in dir> <png file>");
@@ -92,3 +97,47 @@ if (! exist (png, "file"))
   error ("kelvara_demo: no plot was written to %s", png);
 endif
 printf ("\nPlot written to %s\n", png);
+
+## Multifractal DFA. The binomial cascade (p-model) of 2^16 samples: each halving
+## of an interval gives the share p of its mass to the left half and 1 - p to the
+## right, level after level. Its theoretical h(q) = 1/q - log2(p^q + (1-p)^q)/q
+## spreads from h(-5) = 1.54 to h(5) = 0.71 for p = 0.3; white noise has h(q) = 0.5
+## at every q.
+p = 0.3;
+levels = 16;
+cascade = 1;
+for l = 1:levels
+  cascade = reshape ([p * cascade; (1 - p) * cascade], 1, []);
+endfor
+cascade = cascade(:);
+[mf_dir, mf_name, mf_ext] = fileparts (png);
+mf_png = fullfile (mf_dir, [mf_name, "_mfdfa", mf_ext]);
+mf_signals = {"white noise", white; "binomial cascade", cascade};
+Q = -5:0.5:5;
+h_theory = @(q) 1 ./ q - log2 (p .^ q + (1 - p) .^ q) ./ q;
+
+[h, q] = kelvara_mfdfa ([mf_signals{:, 2}], "Q", Q, "FitRange", fit_range);
+printf ("\nMultifractal DFA (MF-DFA-1, windows from both ends), h(q) fitted over window sizes %d to %d\n\n",
+        fit_range);
+printf ("  %-17s  %8s  %8s  %15s  %9s\n", "signal", "h(-5)", "h(5)", "h(-5) - h(5)", "theory");
+theory = [0, h_theory(-5) - h_theory(5)];
+for i = 1:rows (mf_signals)
+  printf ("  %-17s  %8.3f  %8.3f  %15.3f  %9.3f\n", mf_signals{i, 1}, h(q == -5, i), h(q == 5, i),
+          h(q == -5, i) - h(q == 5, i), theory(i));
+endfor
+
+fig = figure ("visible", "off");
+set (0, "currentfigure", fig);
+kelvara_mfdfa ([mf_signals{:, 2}], "Q", Q, "FitRange", fit_range);
+for tag = {"h", "tau", "f"}
+  ax = findobj (fig, "tag", tag{1});
+  legend (ax, mf_signals(:, 1), "location", "northwest");
+endfor
+title (findobj (fig, "tag", "Fq"), sprintf ("F_q(n), q = %g..%g, both signals", Q(1), Q(end)));
+set (fig, "paperunits", "inches", "paperposition", [0, 0, 12, 9]);
+print (fig, "-dpngcairo", "-r100", mf_png);
+close (fig);
+if (! exist (mf_png, "file"))
+  error ("kelvara_demo: no plot was written to %s", mf_png);
+endif
+printf ("\nPlot written to %s\n", mf_png);

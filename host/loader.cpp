@@ -256,7 +256,7 @@ plugin::plugin(const std::string &file) : file_(file)
 
 plugin::~plugin() { dlclose(handle_); }
 
-call_result plugin::call(int nlhs, const std::vector<array> &args) const
+call_result plugin::call(int nlhs, const std::vector<array> &args, result_rule rule) const
 {
     std::vector<const mxArray *> raw;
     for (const array &a : args) {
@@ -264,7 +264,7 @@ call_result plugin::call(int nlhs, const std::vector<array> &args) const
             throw std::invalid_argument("stand-in host: an argument was never built");
         raw.push_back(a.get());
     }
-    const host::call_frame frame = host::begin_call(nlhs, raw);
+    const host::call_frame frame = host::begin_call(nlhs, raw, rule);
     entry_point entry;
     static_assert(sizeof entry == sizeof entry_, "function and data pointers differ in size");
     std::memcpy(&entry, &entry_, sizeof entry);

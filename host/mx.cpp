@@ -210,6 +210,7 @@ struct session {
     region plhs_mem, prhs_mem;
     mxArray **plhs = nullptr;
     int nslots = 0;
+    result_rule rule;
     std::map<const void *, block> blocks;  // freed ones too, until the call ends
     size_t next_block = 0;
     size_t live_bytes = 0;
@@ -322,27 +323,29 @@ result_slot read_slot(const mxArray *a)
     return r;
 }
 
-// What a normal return must leave in the result slots: exactly slots 0 and 1 filled,
-// each with a distinct real full double array created in this call, both of one shape
-// (two columns of equal height for kelvara_core, two count-by-C arrays for
-// kelvara_engine). Whether that shape is the right one is for the tests to say.
+// What a normal return must leave in the result slots: exactly the rule's slots
+// 0..count-1 filled, each with a distinct real full double array created in this call,
+// with one_shape all of one shape (two columns of equal height for kelvara_core,
+// count-by-C arrays for kelvara_engine). Whether that shape is the right one is for
+// the tests to say.
 void check_results(session &s, call_result &r)
 {
+    const int want = s.rule.count;
     r.results.assign(static_cast<size_t>(s.nslots), result_slot{});
-    if (s.nslots < 2)
-        violate(violation_kind::bad_result,
-                format_text("normal return with room for %d result(s); exactly two must be filled", s.nslots));
+    if (s.nslots < want)
+        violate(violation_kind::bad_result, format_text("normal return with room for %d result(s); exactly %d must be filled",
+                                                        s.nslots, want));
     std::set<const mxArray *> returned;
     for (int i = 0; i < s.nslots; ++i) {
         const mxArray *a = s.plhs[i];
         if (a == nullptr) {
-            if (i < 2)
+            if (i < want)
                 violate(violation_kind::bad_result, format_text("result slot %d left empty on a normal return", i));
             continue;
         }
-        if (i >= 2)
+        if (i >= want)
             violate(violation_kind::bad_result,
-                    format_text("result slot %d filled; a normal return fills exactly slots 0 and 1", i));
+                    format_text("result slot %d filled; a normal return fills exactly slots 0 to %d", i, want - 1));
         if (std::find(s.created.begin(), s.created.end(), a) == s.created.end()) {
             if (live_arrays().count(a) != 0)
                 violate(violation_kind::bad_result,
@@ -362,11 +365,14 @@ void check_results(session &s, call_result &r)
             violate(violation_kind::bad_result, format_text("result slot %d holds %s, not a real full double array",
                                                             i, describe_array(s, a).c_str()));
     }
-    if (s.nslots >= 2 && r.results[0].filled && r.results[1].filled &&
-        (r.results[0].rows != r.results[1].rows || r.results[0].cols != r.results[1].cols))
-        violate(violation_kind::bad_result,
-                format_text("results of %zux%zu and %zux%zu differ in shape", r.results[0].rows, r.results[0].cols,
-                            r.results[1].rows, r.results[1].cols));
+    if (s.rule.one_shape)
+        for (size_t i = 1; i < r.results.size(); ++i) {
+            const result_slot &first = r.results[0], &other = r.results[i];
+            if (first.filled && other.filled && (first.rows != other.rows || first.cols != other.cols))
+                violate(violation_kind::bad_result,
+                        format_text("results of %zux%zu and %zux%zu differ in shape", first.rows, first.cols,
+                                    other.rows, other.cols));
+        }
     for (const mxArray *a : s.created)
         if (returned.count(a) == 0)
             violate(violation_kind::unreturned_array,
@@ -479,7 +485,7 @@ void destroy_argument(mxArray *a)
     release_array(a);
 }
 
-call_frame begin_call(int nlhs, const std::vector<const mxArray *> &args)
+call_frame begin_call(int nlhs, const std::vector<const mxArray *> &args, result_rule rule)
 {
     session &s = current();
     if (s.active)
@@ -490,6 +496,7 @@ call_frame begin_call(int nlhs, const std::vector<const mxArray *> &args)
             fatal("an argument is no live array");
     s.args = args;
     s.nslots = std::max(nlhs, 1);
+    s.rule = rule;
     if (!map_region(static_cast<size_t>(s.nslots) * sizeof(mxArray *), alignof(mxArray *), &s.plhs_mem))
         fatal("cannot map the result slots");
     s.plhs = static_cast<mxArray **>(s.plhs_mem.data);

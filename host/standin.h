@@ -20,10 +20,12 @@
 //    (char, cell, struct or function-handle class, or one built without data) is a
 //    violation and yields a faulting address; so is mxGetPr of an array that is not
 //    of the double class (it yields the real data), and mxGetIr/mxGetJc of a full one.
-//  - A normal return must have filled exactly result slots 0 and 1, each with a real
-//    full double array that mxCreateDoubleMatrix_700 created during the call, both of
-//    one shape (whether that is a column is for the test to check). Any other array
-//    created during the call and not returned is a violation.
+//  - A normal return must have filled exactly the result slots its call names (slots
+//    0 and 1 unless the test says otherwise, see result_rule), each with a real full
+//    double array that mxCreateDoubleMatrix_700 created during the call, and all of
+//    one shape where the rule asks for that (whether the shape is right is for the
+//    test to check). Any other array created during the call and not returned is a
+//    violation.
 // A fault ends the process with SIGSEGV after a line on standard error that starts
 // "stand-in host: memory fault"; tests of faults are death tests.
 #pragma once
@@ -170,6 +172,14 @@ std::string describe(const call_result &r);
 
 // ---------------------------------------------------------------- the loader
 
+// What a normal return must leave in the result slots: exactly slots 0..count-1
+// filled, with one_shape all of one shape. The default is that of kelvara_core and
+// kelvara_engine: two results of one shape.
+struct result_rule {
+    int count = 2;
+    bool one_shape = true;
+};
+
 // A plug-in opened by file name; its mexFunction is found by name.
 class plugin {
 public:
@@ -179,8 +189,9 @@ public:
     plugin &operator=(const plugin &) = delete;
 
     // Calls mexFunction(nlhs, plhs, nrhs, prhs) with nrhs = args.size(). The result
-    // slot array holds max(nlhs, 1) slots, all null on entry, as a host gives it.
-    call_result call(int nlhs, const std::vector<array> &args) const;
+    // slot array holds max(nlhs, 1) slots, all null on entry, as a host gives it; a
+    // normal return is checked against `rule`.
+    call_result call(int nlhs, const std::vector<array> &args, result_rule rule = {}) const;
 
     const std::string &file() const { return file_; }
 

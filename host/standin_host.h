@@ -55,8 +55,9 @@ struct call_frame {
 };
 
 // Starts a call: result slots for max(nlhs, 1) results, all null; the arguments in a
-// read-only prhs array; a fault report on SIGSEGV. Calls do not nest.
-STANDIN_HOST_API call_frame begin_call(int nlhs, const std::vector<const mxArray *> &args);
+// read-only prhs array; a fault report on SIGSEGV. Calls do not nest. A normal return
+// will be checked against `rule`.
+STANDIN_HOST_API call_frame begin_call(int nlhs, const std::vector<const mxArray *> &args, result_rule rule);
 
 // Ends the call: checks what a normal return (`returned`) must leave, reclaims every
 // block and array of the call, and hands back the record.

@@ -197,41 +197,25 @@ function [alpha, intervals, flucts, info] = kelvara_dfa(x, varargin)
 %     h2 = kelvara_dfa(x, 'Demean', true, 'Windows', 'both', ...
 %                      'Normalize', 'windows');     % MF-DFA h(2), near 0.5
 %
-%   See also kelvara_core.
+%   See also kelvara_core, kelvara_mfdfa, kelvara_dcca.
 
 if nargin < 1
   error('kelvara_dfa:syntax', ...
         'kelvara_dfa: use [alpha, intervals, flucts, info] = kelvara_dfa(x, intervals, Name, Value, ...)');
 end
 
-args = varargin;
-given = [];
-if ~isempty(args) && ~is_text(args{1})
-  given = args{1};
-  args(1) = [];
-end
-opts = read_options(args);
-x = read_sequence(x);
+% The checks and conversions that kelvara_mfdfa and kelvara_dcca share live in
+% private/.
+[given, args] = take_sizes(varargin);
+names = {'Order', 'Demean', 'Windows', 'Step', 'Normalize', 'NaN', 'Threads', 'Method', 'FitRange'};
+defaults = struct('order', 1, 'demean', false, 'windows', 'forward', 'step', [], ...
+                  'normalize', '', 'nan', 'propagate', 'threads', [], 'method', 'stable', ...
+                  'fit_range', [-Inf Inf], 'q', []);
+opts = read_options('kelvara_dfa', args, names, defaults);
+x = read_sequence('kelvara_dfa', x, 'x');
 [N, C] = size(x);
-smallest = max(3, opts.order + 2);
-if is_default_request(given)
-  intervals = default_series(N, smallest);
-else
-  intervals = read_sizes(given, N, smallest, opts.order);
-end
-
-in_fit = intervals >= opts.fit_range(1) & intervals <= opts.fit_range(2);
-if numel(unique(intervals(in_fit))) < 2
-  if isempty(intervals)
-    listed = 'none';
-  else
-    listed = sprintf('%d ', intervals);
-    listed = listed(1:end - 1);
-  end
-  error('kelvara_dfa:fitRange', ...
-        'kelvara_dfa: alpha needs at least two different window sizes in the FitRange [%g %g]; the sizes are: %s', ...
-        opts.fit_range(1), opts.fit_range(2), listed);
-end
+intervals = read_sizes('kelvara_dfa', given, N, opts.order, 2);
+in_fit = fit_sizes('kelvara_dfa', 'alpha', intervals, opts.fit_range);
 
 if strcmp(opts.method, 'exact')
   flucts = zeros(numel(intervals), C);
@@ -244,226 +228,15 @@ if strcmp(opts.method, 'exact')
   end
   windows = repmat(floor(N ./ intervals), 1, C);
 else
-  layouts = {'forward', 'both', 'sliding'};
-  % Any step of N or more lays the single window at the start, as N does.
-  settings = [opts.order, opts.demean, find(strcmp(layouts, opts.windows)) - 1, ...
-              min(opts.step, max(N, 1)), strcmp(opts.normalize, 'samples'), ...
-              strcmp(opts.nan, 'omit'), opts.threads];
-  [flucts, windows] = kelvara_engine(x, intervals, settings);
+  [flucts, windows] = kelvara_engine(x, intervals, engine_settings(opts, N));
 end
 info = struct('windows', windows);
 
-alpha = zeros(1, C);
-intercept = zeros(1, C);
-for c = 1:C
-  [alpha(c), intercept(c)] = loglog_slope(intervals(in_fit), flucts(in_fit, c));
-end
+[alpha, intercept] = loglog_fit(intervals(in_fit), flucts(in_fit, :));
 
 if nargout == 0
   draw(intervals, flucts, intervals(in_fit), alpha, intercept);
 end
-end
-
-
-function yes = is_text(v)
-yes = ischar(v) || isa(v, 'string');
-end
-
-
-% One row of text: a char row vector or a string scalar.
-function yes = is_text_row(v)
-yes = (ischar(v) && ndims(v) == 2 && size(v, 1) == 1) || (isa(v, 'string') && isscalar(v));
-end
-
-
-function yes = is_default_request(v)
-yes = isa(v, 'double') && ndims(v) == 2 && all(size(v) == [0 0]);
-end
-
-
-function yes = is_whole_scalar(v, lowest, highest)
-yes = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v == fix(v) && v >= lowest && v <= highest;
-end
-
-
-function opts = read_options(args)
-names = {'Order', 'Demean', 'Windows', 'Step', 'Normalize', 'NaN', 'Threads', 'Method', 'FitRange'};
-listed = sprintf('''%s'', ', names{:});
-listed = listed(1:end - 2);
-if mod(numel(args), 2) ~= 0
-  error('kelvara_dfa:options', ...
-        'kelvara_dfa: options come in name-value pairs; the names are %s', listed);
-end
-opts = struct('order', 1, 'demean', false, 'windows', 'forward', 'step', [], ...
-              'normalize', '', 'nan', 'propagate', 'threads', [], 'method', 'stable', ...
-              'fit_range', [-Inf Inf]);
-for k = 1:2:numel(args)
-  name = args{k};
-  value = args{k + 1};
-  if ~is_text_row(name)
-    error('kelvara_dfa:options', ...
-          'kelvara_dfa: option names must be one row of text; the names are %s', listed);
-  end
-  name = char(name);
-  switch lower(name)
-    case 'order'
-      if ~is_whole_scalar(value, 0, 10)
-        error('kelvara_dfa:order', 'kelvara_dfa: Order must be a whole number in 0..10');
-      end
-      opts.order = double(value);
-    case 'demean'
-      if ~((islogical(value) || isnumeric(value)) && isreal(value) && isscalar(value) && ...
-           (value == 0 || value == 1))
-        error('kelvara_dfa:demean', 'kelvara_dfa: Demean must be true or false (1 or 0)');
-      end
-      opts.demean = logical(value);
-    case 'windows'
-      opts.windows = read_choice(value, 'Windows', 'windows', {'forward', 'both', 'sliding'});
-    case 'step'
-      if ~is_whole_scalar(value, 1, Inf)
-        error('kelvara_dfa:step', 'kelvara_dfa: Step must be a whole number >= 1');
-      end
-      opts.step = double(value);
-    case 'normalize'
-      opts.normalize = read_choice(value, 'Normalize', 'normalize', {'samples', 'windows'});
-    case 'nan'
-      opts.nan = read_choice(value, 'NaN', 'nan', {'propagate', 'omit'});
-    case 'threads'
-      if ~is_whole_scalar(value, 1, Inf)
-        error('kelvara_dfa:threads', 'kelvara_dfa: Threads must be a whole number >= 1');
-      end
-      opts.threads = double(value);
-    case 'method'
-      opts.method = read_choice(value, 'Method', 'method', {'stable', 'exact'});
-    case 'fitrange'
-      if ~isnumeric(value) || ~isreal(value) || numel(value) ~= 2 || any(isnan(value(:))) || value(1) > value(2)
-        error('kelvara_dfa:fitRange', ...
-              'kelvara_dfa: FitRange must be [nmin nmax], two real numbers with nmin <= nmax');
-      end
-      opts.fit_range = double(full(value(:)'));
-    otherwise
-      error('kelvara_dfa:options', 'kelvara_dfa: unknown option ''%s''; the options are %s', name, listed);
-  end
-end
-
-% The options together.
-sliding = strcmp(opts.windows, 'sliding');
-omit = strcmp(opts.nan, 'omit');
-if isempty(opts.step)
-  opts.step = 1;
-elseif ~sliding
-  error('kelvara_dfa:step', ...
-        'kelvara_dfa: Step applies to ''Windows'', ''sliding'' only; Windows is ''%s''', opts.windows);
-end
-if isempty(opts.normalize)
-  if sliding || omit
-    opts.normalize = 'windows';
-  else
-    opts.normalize = 'samples';
-  end
-elseif strcmp(opts.normalize, 'samples') && (sliding || omit)
-  if sliding
-    why = '''Windows'', ''sliding'' (overlapping windows)';
-  else
-    why = '''NaN'', ''omit'' (windows left out)';
-  end
-  error('kelvara_dfa:normalize', ...
-        'kelvara_dfa: Normalize ''samples'' is not defined with %s; use Normalize ''windows''', why);
-end
-if strcmp(opts.method, 'exact')
-  conflicts = {opts.order ~= 1, sprintf('Order %d', opts.order);
-               opts.demean, 'Demean true';
-               ~strcmp(opts.windows, 'forward'), sprintf('Windows ''%s''', opts.windows);
-               omit, 'NaN ''omit''';
-               ~strcmp(opts.normalize, 'samples'), sprintf('Normalize ''%s''', opts.normalize)};
-  first = find([conflicts{:, 1}], 1);
-  if ~isempty(first)
-    error('kelvara_dfa:method', ...
-          ['kelvara_dfa: Method ''exact'' (kelvara_core) computes Order 1, Windows ''forward'', ' ...
-           'no Demean, Normalize ''samples'' and NaN ''propagate'' only, not %s; use Method ''stable'''], ...
-          conflicts{first, 2});
-  end
-end
-if isempty(opts.threads)
-  opts.threads = all_cores();
-end
-% The engine counts threads in 32 bits; the bits do not depend on the count.
-opts.threads = min(opts.threads, 2^32 - 1);
-end
-
-
-% A text value out of `allowed`, in any letter case; the error names the option.
-function choice = read_choice(value, option, id, allowed)
-if is_text_row(value)
-  hit = find(strcmpi(char(value), allowed), 1);
-  if ~isempty(hit)
-    choice = allowed{hit};
-    return;
-  end
-end
-quoted = cellfun(@(a) ['''' a ''''], allowed, 'UniformOutput', false);
-listed = [strjoin(quoted(1:end - 1), ', '), ' or ', quoted{end}];
-error(['kelvara_dfa:', id], 'kelvara_dfa: %s must be %s, as one row of text', option, listed);
-end
-
-
-function k = all_cores()
-if exist('OCTAVE_VERSION', 'builtin') ~= 0
-  k = nproc();
-else
-  k = maxNumCompThreads();
-end
-end
-
-
-% One sequence as a column, or the columns of a matrix, full.
-function x = read_sequence(x)
-if ~isa(x, 'double') || ~isreal(x) || ndims(x) ~= 2 || ...
-   (size(x, 1) ~= 1 && size(x, 2) ~= 1 && (size(x, 1) < 2 || size(x, 2) < 2))
-  error('kelvara_dfa:sequence', ...
-        'kelvara_dfa: x must be a real double vector or an N-by-C matrix with N, C >= 2');
-end
-if size(x, 1) == 1 || size(x, 2) == 1
-  x = x(:);
-end
-x = full(x);
-end
-
-
-% kelvara_core's default series: N / 2^i rounded half up while N / 2^i >= 2.5
-% (each step exact in doubles), without the sizes below `smallest`.
-function sizes = default_series(N, smallest)
-halvings = N ./ 2 .^ (0:31)';
-sizes = floor(halvings(halvings >= 2.5) + 0.5);
-sizes = sizes(sizes >= smallest);
-end
-
-
-function sizes = read_sizes(given, N, smallest, order)
-if ~(isnumeric(given) || islogical(given)) || ~isreal(given) || ndims(given) ~= 2 || ...
-   (size(given, 1) ~= 1 && size(given, 2) ~= 1) || numel(given) < 2
-  error('kelvara_dfa:intervals', ...
-        'kelvara_dfa: intervals must be [] or a real numeric vector of two or more window sizes');
-end
-sizes = fix(double(full(given(:))));
-bad = find(~(sizes >= smallest & sizes <= N), 1);
-if ~isempty(bad)
-  error('kelvara_dfa:intervals', ...
-        ['kelvara_dfa: intervals(%d) is %g; window sizes must lie in %d..N after truncation ' ...
-         '(N = %d samples; Order %d needs at least %d)'], ...
-        bad, double(given(bad)), smallest, N, order, smallest);
-end
-end
-
-
-% Least-squares line through (log10 n, log10 F): slope and intercept.
-function [slope, intercept] = loglog_slope(n, F)
-u = log10(n(:));
-v = log10(F(:));
-mu = mean(u);
-mv = mean(v);
-slope = sum((u - mu) .* (v - mv)) / sum((u - mu) .^ 2);
-intercept = mv - slope * mu;
 end
 
 

@@ -2,6 +2,8 @@
 
 #include "dfa.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -9,6 +11,15 @@
 {
     mexErrMsgTxt(message);
     std::abort(); // not reached: the host ends the call
+}
+
+[[noreturn]] void fail(const char *gateway, const char *what)
+{
+    // On the stack, not in a std::string: the host's error call may leave this frame
+    // without running destructors. Every message is far shorter.
+    char message[512];
+    std::snprintf(message, sizeof message, "%s: %s", gateway, what);
+    fail(message);
 }
 
 bool column_length(const mxArray *a, uint32_t *rows)
@@ -39,6 +50,17 @@ bool full_double_column_length(const mxArray *a, uint32_t *rows)
 {
     uint32_t cols = 0;
     return full_double_shape(a, rows, &cols) && cols == 1;
+}
+
+bool finite_double_column_length(const mxArray *a, uint32_t *rows)
+{
+    if (!full_double_column_length(a, rows))
+        return false;
+    const double *v = mxGetPr(a);
+    for (uint32_t i = 0; i < *rows; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
 }
 
 bool is_default_request(const mxArray *a)

@@ -12,6 +12,10 @@
 // Ends the call with `message`; the host's error call does not return.
 [[noreturn]] void fail(const char *message);
 
+// Ends the call with "<gateway>: <what>", for the checks that several gateways share
+// and whose messages name the gateway that calls.
+[[noreturn]] void fail(const char *gateway, const char *what);
+
 // Rows of an array that has exactly one column and fewer than 2^32 rows; false otherwise.
 bool column_length(const mxArray *a, uint32_t *rows);
 
@@ -30,6 +34,10 @@ bool full_double_column_length(const mxArray *a, uint32_t *rows);
 // True for [], a full real double array of 0 rows and 0 columns: an argument that asks
 // for the default.
 bool is_default_request(const mxArray *a);
+
+// Rows of a full (not sparse) real double column, fewer than 2^32 of them, whose every
+// element is finite; false otherwise.
+bool finite_double_column_length(const mxArray *a, uint32_t *rows);
 
 // True for a real array of a numeric class or logical, full or sparse.
 bool is_real_numeric(const mxArray *a);

@@ -94,6 +94,10 @@ extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxA
         good_results(plhs);
         plhs[2] = column_of(7.0, 3);
         return;
+    case mode_third_result_a_row:
+        good_results(plhs);
+        plhs[2] = mxCreateDoubleMatrix(1, 3, mxREAL);
+        return;
     case mode_row_result:
         plhs[0] = column_of(1.0, 3);
         plhs[1] = mxCreateDoubleMatrix(1, 3, mxREAL);

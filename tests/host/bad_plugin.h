@@ -17,6 +17,7 @@ enum bad_plugin_mode {
     mode_ir_of_argument,      // takes mxGetIr and mxGetJc of argument 1, then as mode_ok
     mode_one_result,          // fills slot 0 only
     mode_three_results,       // fills slots 0, 1 and 2
+    mode_third_result_a_row,  // slots 0 and 1 two 3x1 columns, slot 2 a 1x3 row
     mode_row_result,          // slot 0 a 3x1 column, slot 1 a 1x3 row
     mode_matrix_results,      // two 3x2 arrays: a proper return
     mode_complex_result,      // slot 1 holds a complex column

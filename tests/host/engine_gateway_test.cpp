@@ -3,10 +3,12 @@
 // results that are dfa_engine's own bits, called directly with the same options.
 #include "core_support.h"
 #include "dfa_engine.h"
+#include "engine_support.h"
 
 #include <limits>
 
 using namespace core_test;
+using namespace engine_test;
 using standin::column;
 using standin::full;
 using standin::full_complex;
@@ -36,47 +38,6 @@ const char *const MSG_THREADS = "kelvara_engine: settings(7), the threads, must 
 const char *const MSG_SIZES = "kelvara_engine: sizes must be [] or a full real double column";
 const char *const MSG_SIZE = "kelvara_engine: every size must be a whole number in max(3, order + 2)..size(x, 1)";
 
-// The settings row in its slot order; the defaults are those of kelvara_dfa(x).
-struct settings {
-    double order = 1, demean = 0, layout = 0, step = 1, normalize_samples = 1, omit_nonfinite = 0, threads = 1;
-
-    array as_row() const { return row({order, demean, layout, step, normalize_samples, omit_nonfinite, threads}); }
-
-    // The engine's options for settings that the gateway accepts.
-    dfa_options as_options() const
-    {
-        const dfa_layout layouts[] = {dfa_layout::forward, dfa_layout::both, dfa_layout::sliding};
-        dfa_options o;
-        o.order = static_cast<uint32_t>(order);
-        o.demean = demean != 0;
-        o.layout = layouts[static_cast<int>(layout)];
-        o.step = static_cast<uint32_t>(step);
-        o.normalize_samples = normalize_samples != 0;
-        o.omit_nonfinite = omit_nonfinite != 0;
-        o.threads = static_cast<uint32_t>(threads);
-        return o;
-    }
-};
-
-settings with_order(double order)
-{
-    settings s;
-    s.order = order;
-    return s;
-}
-
-// An N-by-C matrix of seeded noise, column after column, and the array that holds it.
-struct matrix {
-    size_t N, C;
-    std::vector<double> values;
-    array as_array() const { return full(mxDOUBLE_CLASS, N, C, values); }
-};
-
-matrix noise_matrix(size_t N, size_t C, uint64_t seed)
-{
-    return {N, C, uniform_noise(N * C, seed)};
-}
-
 // dfa_engine called directly: the fluctuations and window counts of every column at
 // every size, count-by-C, column after column, each slot starting at -1.
 struct engine_results {
@@ -91,11 +52,6 @@ engine_results oracle(const matrix &x, const std::vector<uint32_t> &sizes, const
                static_cast<uint32_t>(sizes.size()), options, r.flucts.data(), r.windows.data());
     return r;
 }
-
-std::vector<double> as_doubles(const std::vector<uint32_t> &sizes) { return {sizes.begin(), sizes.end()}; }
-
-// [] as kelvara_dfa passes it for the default sizes.
-array default_request() { return full(mxDOUBLE_CLASS, 0, 0, {}); }
 
 // The call returned count-by-C results that are the engine's bits.
 ::testing::AssertionResult returned_engine_bits(const call_result &r, const matrix &x,
@@ -208,10 +164,6 @@ TEST(EngineGateway, EveryMessageAndWhatItRejects)
 TEST(EngineGateway, WhatEachCheckLetsThrough)
 {
     const matrix x10 = noise_matrix(10, 1, 3), x12x2 = noise_matrix(12, 2, 4);
-    auto with = [](double settings::*slot, double v, settings s = settings()) {
-        s.*slot = v;
-        return s;
-    };
     const struct {
         const char *what;
         matrix x;

@@ -84,9 +84,10 @@ dynamic_symbols read_dynamic_symbols(const std::string &path)
 
 TEST(PluginFile, ExportsMexFunctionAlone)
 {
-    // Both gateways link static libraries built with default visibility, whose
+    // Every gateway links static libraries built with default visibility, whose
     // functions must stay inside the plug-in.
-    for (const char *path : {KELVARA_PLUGIN_PATH, KELVARA_ENGINE_PLUGIN_PATH}) {
+    for (const char *path : {KELVARA_PLUGIN_PATH, KELVARA_ENGINE_PLUGIN_PATH, KELVARA_MFDFA_ENGINE_PLUGIN_PATH,
+                             KELVARA_DCCA_ENGINE_PLUGIN_PATH}) {
         const dynamic_symbols s = read_dynamic_symbols(path);
         EXPECT_EQ(std::set<std::string>{"mexFunction"}, s.defined) << path;
     }
@@ -97,7 +98,8 @@ TEST(PluginFile, OctavePluginsExportMexFunctionAlone)
 {
     // The linker may define a few data markers (_edata, _end, __bss_start) in an
     // Octave-linked module; no code but the entry point is visible.
-    for (const char *path : {KELVARA_OCTAVE_CORE_PATH, KELVARA_OCTAVE_ENGINE_PATH}) {
+    for (const char *path : {KELVARA_OCTAVE_CORE_PATH, KELVARA_OCTAVE_ENGINE_PATH, KELVARA_OCTAVE_MFDFA_ENGINE_PATH,
+                             KELVARA_OCTAVE_DCCA_ENGINE_PATH}) {
         const dynamic_symbols s = read_dynamic_symbols(path);
         EXPECT_EQ(std::set<std::string>{"mexFunction"}, s.functions) << path;
     }

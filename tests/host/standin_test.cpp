@@ -204,6 +204,40 @@ TEST(StandinHost, ResultSlots)
     EXPECT_EQ((std::vector<double>{0, 0, 0, 0, 0, 1}), matrices.values(1));
 }
 
+// A call may name another result rule: how many slots a normal return fills, and
+// whether all must share one shape. Each rule is held to whole, for every slot.
+TEST(StandinHost, ResultRulesOfOtherGateways)
+{
+    const standin::result_rule one{1, true}, three{3, true}, three_shapes{3, false}, two_shapes{2, false};
+    const struct {
+        const char *what;
+        bad_plugin_mode m;
+        int nlhs;
+        standin::result_rule rule;
+        bool proper;
+    } cases[] = {
+        {"one result of one", mode_one_result, 1, one, true},
+        {"three results of three", mode_three_results, 3, three, true},
+        {"two results of three", mode_ok, 3, three, false},
+        {"three results with room for two", mode_ok, 2, three, false},
+        {"a third result of another shape", mode_third_result_a_row, 3, three, false},
+        {"a third result of another shape, shapes free", mode_third_result_a_row, 3, three_shapes, true},
+        {"a row beside a column, shapes free", mode_row_result, 2, two_shapes, true},
+        {"uneven columns, shapes free", mode_uneven_results, 2, two_shapes, true},
+        {"a complex column, shapes free", mode_complex_result, 2, two_shapes, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const call_result r = bad().call(c.nlhs, {mode(c.m)}, c.rule);
+        if (c.proper) {
+            EXPECT_TRUE(r.returned() && r.violations.empty()) << describe(r);
+            EXPECT_EQ(static_cast<size_t>(c.nlhs), r.results.size());
+        } else {
+            EXPECT_TRUE(returned_with_only(violation_kind::bad_result, r));
+        }
+    }
+}
+
 TEST(StandinHost, LoaderRefusesFilesWithoutAPlugin)
 {
     EXPECT_THROW(standin::plugin("/nonexistent/kelvara_core.mexa64"), std::runtime_error);

@@ -1,0 +1,42 @@
+// Marshalling shared by the private gateways of the DFA engine (kelvara_engine,
+// kelvara_mfdfa_engine, kelvara_dcca_engine): the sequences, the settings row and the
+// window sizes, each read the same way by all three. Every message starts with the
+// name of the gateway that calls, given as `gateway`.
+#pragma once
+
+#include "dfa_engine.h"
+
+#include "mex.h"
+
+#include <cstdint>
+
+// The named slots of the settings row that the toolbox passes to every engine gateway:
+// [order demean layout step normalize_samples omit_nonfinite threads], whole numbers,
+// layout 0 forward, 1 both, 2 sliding, the flags 0 or 1. A gateway whose engine
+// function ignores a setting (normalize_samples for the multifractal moments, both
+// flags for the cross products) still checks it, so that one row serves all three.
+enum {
+    SET_ORDER = 0,
+    SET_DEMEAN,
+    SET_LAYOUT,
+    SET_STEP,
+    SET_NORMALIZE_SAMPLES,
+    SET_OMIT_NONFINITE,
+    SET_THREADS,
+    SET_COUNT
+};
+
+// Rows and columns of the sequences `x`, a full real double array of one or more
+// columns (fewer than 2^32 rows and columns); ends the call otherwise, with the message
+// "<gateway>: x must be a full real double array of one or more columns".
+void read_sequences(const char *gateway, const mxArray *x, uint32_t *N, uint32_t *C);
+
+// The engine's options from the settings row; ends the call when it is not a full real
+// double row of SET_COUNT whole numbers, or at the first setting outside its range.
+dfa_options read_settings(const char *gateway, const mxArray *settings);
+
+// The window sizes for sequences of N samples under a fit of the given order, in a new
+// mxCalloc block (their number in *count): for [] the default series without the sizes
+// below dfa_min_size(order); otherwise `given`, which must be a full real double column
+// of whole numbers in dfa_min_size(order)..N. Ends the call otherwise.
+uint32_t *read_sizes(const char *gateway, const mxArray *given, uint32_t N, uint32_t order, uint32_t *count);
