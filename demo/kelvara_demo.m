@@ -6,7 +6,8 @@
 ## on white noise, a monofractal, and a binomial cascade, a multifractal: prints
 ## h(-5) - h(5) of each next to the cascade's theoretical value and writes the
 ## four panels (Fq, h(q), tau(q), f(alpha)) to a second PNG beside the first,
-## <png file> with _mfdfa before its extension:
+## <png file> with _mfdfa before its extension. Last, kelvara_dcca on pairs of
+## series with a known share of common noise, printing rho next to that share:
 ##   octave-cli --no-gui --norc --no-history kelvara_demo.m <plug-in dir> <png file>
 ## Every signal comes from a fixed seed or is built deterministically, so each run
 ## prints the same tables.
@@ -141,3 +142,19 @@ if (! exist (mf_png, "file"))
   error ("kelvara_demo: no plot was written to %s", mf_png);
 endif
 printf ("\nPlot written to %s\n", mf_png);
+
+## Detrended cross-correlation: y = c w + sqrt(1 - c^2) v for independent white noises
+## w and v has a correlation coefficient of c with w at every scale, and so rho(n) is
+## near c at every window size (sliding windows, step 1: Zebende 2011).
+randn ("state", 7);
+w = randn (N, 1);
+v = randn (N, 1);
+shares = [0, 0.5, 0.9];
+sizes = [16; 256; 4096];
+printf ("\nDetrended cross-correlation (DCCA-1, sliding windows), rho at window sizes %s\n\n",
+        sprintf ("%d ", sizes));
+printf ("  %-22s  %s\n", "common share c", sprintf ("%8d", sizes));
+for c = shares
+  rho = kelvara_dcca (w, c * w + sqrt (1 - c ^ 2) * v, sizes);
+  printf ("  %-22.2f  %s\n", c, sprintf ("%8.3f", rho));
+endfor
