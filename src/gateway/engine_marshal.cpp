@@ -67,3 +67,10 @@ uint32_t *read_sizes(const char *gateway, const mxArray *given, uint32_t N, uint
         fail(gateway, "every size must be a whole number in max(3, order + 2)..size(x, 1)");
     return sizes;
 }
+
+engine_run read_run(const char *gateway, const mxArray *settings, const mxArray *sizes, uint32_t N)
+{
+    engine_run run{read_settings(gateway, settings), nullptr, 0};
+    run.sizes = read_sizes(gateway, sizes, N, run.options.order, &run.count);
+    return run;
+}

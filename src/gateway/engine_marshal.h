@@ -40,3 +40,12 @@ dfa_options read_settings(const char *gateway, const mxArray *settings);
 // below dfa_min_size(order); otherwise `given`, which must be a full real double column
 // of whole numbers in dfa_min_size(order)..N. Ends the call otherwise.
 uint32_t *read_sizes(const char *gateway, const mxArray *given, uint32_t N, uint32_t order, uint32_t *count);
+
+// What every engine gateway reads after the sequences: the settings, then the sizes
+// (read_settings and read_sizes, in that order). The sizes are a new mxCalloc block.
+struct engine_run {
+    dfa_options options;
+    uint32_t *sizes;
+    uint32_t count;
+};
+engine_run read_run(const char *gateway, const mxArray *settings, const mxArray *sizes, uint32_t N);

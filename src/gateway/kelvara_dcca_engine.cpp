@@ -43,9 +43,10 @@ extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, 
     read_sequences(NAME, prhs[IN_X], &N, &C);
     if (!full_double_shape(prhs[IN_Y], &Ny, &Cy) || Ny != N || Cy != C)
         fail(MSG_Y);
-    const dfa_options options = read_settings(NAME, prhs[IN_SETTINGS]);
-    uint32_t count = 0;
-    uint32_t *sizes = read_sizes(NAME, prhs[IN_SIZES], N, options.order, &count);
+    const engine_run run = read_run(NAME, prhs[IN_SETTINGS], prhs[IN_SIZES], N);
+    const dfa_options &options = run.options;
+    const uint32_t count = run.count;
+    uint32_t *sizes = run.sizes;
 
     plhs[OUT_FXY] = double_matrix(count, C);
     plhs[OUT_FX] = double_matrix(count, C);

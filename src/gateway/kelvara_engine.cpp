@@ -45,9 +45,10 @@ extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, 
 
     uint32_t N = 0, C = 0;
     read_sequences(NAME, prhs[IN_X], &N, &C);
-    const dfa_options options = read_settings(NAME, prhs[IN_SETTINGS]);
-    uint32_t count = 0;
-    uint32_t *sizes = read_sizes(NAME, prhs[IN_SIZES], N, options.order, &count);
+    const engine_run run = read_run(NAME, prhs[IN_SETTINGS], prhs[IN_SIZES], N);
+    const dfa_options &options = run.options;
+    const uint32_t count = run.count;
+    uint32_t *sizes = run.sizes;
 
     plhs[OUT_FLUCTS] = double_matrix(count, C);
     plhs[OUT_WINDOWS] = double_matrix(count, C);
