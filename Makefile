@@ -3,7 +3,8 @@
 #   make demo    build the Octave plug-ins and the toolbox, print the alpha (DFA-1 and
 #                DFA-2) of three generated signals and write their log-log plots as a PNG,
 #                then h(-5) - h(5) of white noise and a binomial cascade (kelvara_mfdfa)
-#                and their four MF-DFA panels as a second PNG beside it
+#                and their four MF-DFA panels as a second PNG beside it, and
+#                kelvara_dcca's rho on series with a known share of common noise
 #   make test    build the 64-bit, 32-bit and 64-bit Arm trees and run every test
 #                suite (the Arm one under qemu-user)
 #   make dist    write the Octave package $(DIST)/kelvara-<version>.tar.gz
