@@ -101,21 +101,7 @@
 %!   {x, y, "Windows", "both", "Step", 1}, "step",     {"Step", "'sliding' only", "'both'"}
 %!   {x, y, "Threads", 0},                "threads",   {"Threads", "whole number >= 1"}
 %! };
-%! for i = 1:rows (cases)
-%!   [args, id, parts] = cases{i, :};
-%!   try
-%!     kelvara_dcca (args{:});
-%!     error ("case %d (%s): no error", i, id);
-%!   catch err
-%!     assert (strcmp (err.identifier, ["kelvara_dcca:" id]), "case %d: identifier %s for %s", i,
-%!             err.identifier, err.message);
-%!     assert (strncmp (err.message, "kelvara_dcca: ", 14), "case %d: %s", i, err.message);
-%!     for p = parts
-%!       assert (! isempty (strfind (err.message, p{1})), "case %d: \"%s\" lacks \"%s\"", i,
-%!               err.message, p{1});
-%!     endfor
-%!   end_try_catch
-%! endfor
+%! assert_error_table ("kelvara_dcca", cases);
 
 ## What the checks let through: vectors either way round (one of each) or sparse,
 ## sizes of another class, truncated, a single size, names and text values in any
@@ -291,17 +277,11 @@
 ## help documents the options, results, conventions and significance levels, and
 ## its example runs; the engine is private.
 %!test
-%! text = get_help_text ("kelvara_dcca");
 %! phrases = {"'Order'", "'Demean'", "'Windows'", "'sliding'", "'Step'", "'Threads'", ...
 %!            "rho = Fxy ./ sqrt(Fx .* Fy)", "Podobnik and Stanley 2008", "Zebende 2011", ...
 %!            "Podobnik et al. 2011", "066118", "s + 1 samples", "intervals s + 1", ...
 %!            "'Normalize', 'windows'"};
-%! for phrase = phrases
-%!   assert (! isempty (strfind (text, phrase{1})), "help lacks %s", phrase{1});
-%! endfor
-%! [~, heading_end] = regexp (text, '^\s*Example\s*$', "once", "lineanchors");
-%! example = text(heading_end + 1:end);
-%! example = example(1:regexp (example, 'See also', "once") - 1);
+%! [example, text] = help_example ("kelvara_dcca", phrases);
 %! evalc (example);
 %! ## The significance recipe runs too, at a small scale.
 %! recipe = regexp (text, '(r = zeros.*?level = r\(:, 950\);)', "tokens", "once"){1};

@@ -229,21 +229,7 @@
 %!   {ones(4, 1)},                        "fitRange",  {"the sizes are: 4"}
 %!   {ones(4, 1), "Order", 3},            "fitRange",  {"the sizes are: none"}
 %! };
-%! for i = 1:rows (cases)
-%!   [args, id, parts] = cases{i, :};
-%!   try
-%!     kelvara_dfa (args{:});
-%!     error ("case %d (%s): no error", i, id);
-%!   catch err
-%!     assert (strcmp (err.identifier, ["kelvara_dfa:" id]), "case %d: identifier %s for %s", i,
-%!             err.identifier, err.message);
-%!     assert (strncmp (err.message, "kelvara_dfa: ", 13), "case %d: %s", i, err.message);
-%!     for p = parts
-%!       assert (! isempty (strfind (err.message, p{1})), "case %d: \"%s\" lacks \"%s\"", i,
-%!               err.message, p{1});
-%!     endfor
-%!   end_try_catch
-%! endfor
+%! assert_error_table ("kelvara_dfa", cases);
 
 ## What the checks let through: a vector either way round or sparse, sizes of
 ## another class, truncated, names and text values in any letter case, [] for the
@@ -681,19 +667,13 @@
 ## help documents every option, the conventions table and the cohorts recipe,
 ## and its example runs; the compiled method is private to kelvara_dfa.
 %!test
-%! text = get_help_text ("kelvara_dfa");
 %! phrases = {"'Order'", "'Demean'", "'Windows'", "'forward'", "'both'", "'sliding'", ...
 %!            "'Step'", "'Normalize'", "'samples'", "'windows'", "'NaN'", "'propagate'", ...
 %!            "'omit'", "'Threads'", "'Method'", "'stable'", "'exact'", "'FitRange'", ...
 %!            "info.windows", "Peng et al. 1994", "Kantelhardt et al. 2001", ...
 %!            "Kantelhardt et al. 2002", "nolds", "MFDFA", "parcellfun", "parfor", ...
 %!            "'Threads', 1", "bit for bit", "loses digits"};
-%! for phrase = phrases
-%!   assert (! isempty (strfind (text, phrase{1})), "help lacks %s", phrase{1});
-%! endfor
-%! [~, heading_end] = regexp (text, '^\s*Example\s*$', "once", "lineanchors");
-%! example = text(heading_end + 1:end);
-%! example = example(1:regexp (example, 'See also', "once") - 1);
+%! example = help_example ("kelvara_dfa", phrases);
 %! warning ("off", "Octave:gnuplot-graphics", "local");
 %! set (0, "defaultfigurevisible", "off");
 %! unwind_protect

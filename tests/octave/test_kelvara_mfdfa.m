@@ -135,21 +135,7 @@
 %!   {x, [16; 16]},                       "fitRange",  {"h needs at least two different"}
 %!   {ones(4, 1), "Order", 3},            "fitRange",  {"the sizes are: none"}
 %! };
-%! for i = 1:rows (cases)
-%!   [args, id, parts] = cases{i, :};
-%!   try
-%!     kelvara_mfdfa (args{:});
-%!     error ("case %d (%s): no error", i, id);
-%!   catch err
-%!     assert (strcmp (err.identifier, ["kelvara_mfdfa:" id]), "case %d: identifier %s for %s", i,
-%!             err.identifier, err.message);
-%!     assert (strncmp (err.message, "kelvara_mfdfa: ", 15), "case %d: %s", i, err.message);
-%!     for p = parts
-%!       assert (! isempty (strfind (err.message, p{1})), "case %d: \"%s\" lacks \"%s\"", i,
-%!               err.message, p{1});
-%!     endfor
-%!   end_try_catch
-%! endfor
+%! assert_error_table ("kelvara_mfdfa", cases);
 
 ## What the checks let through: a vector either way round or sparse, sizes of
 ## another class, truncated, names and text values in any letter case, Q of any
@@ -432,18 +418,12 @@
 ## conventions, and its example runs; the engine and the shared helpers are
 ## private.
 %!test
-%! text = get_help_text ("kelvara_mfdfa");
 %! phrases = {"'Q'", "-5:0.5:5", "'Order'", "'Demean'", "'Windows'", "'both'", "'Step'", ...
 %!            "'NaN'", "'omit'", "'Threads'", "'FitRange'", "tau = q .* h - 1", ...
 %!            "f = q .* a - tau", "info.negligible", "kelvara_mfdfa:negligible", "1e-24", ...
 %!            "Kantelhardt et al. 2002", "MFDFA (Python package, 0.4)", "between -0.1 and 0.1", ...
 %!            "'Normalize', 'windows'", "count-by-nq-by-C"};
-%! for phrase = phrases
-%!   assert (! isempty (strfind (text, phrase{1})), "help lacks %s", phrase{1});
-%! endfor
-%! [~, heading_end] = regexp (text, '^\s*Example\s*$', "once", "lineanchors");
-%! example = text(heading_end + 1:end);
-%! example = example(1:regexp (example, 'See also', "once") - 1);
+%! example = help_example ("kelvara_mfdfa", phrases);
 %! warning ("off", "Octave:gnuplot-graphics", "local");
 %! set (0, "defaultfigurevisible", "off");
 %! unwind_protect
