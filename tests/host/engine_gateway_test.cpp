@@ -84,12 +84,7 @@ TEST(EngineGateway, EveryMessageAndWhatItRejects)
         s.*slot = v;
         return s.as_row();
     };
-    const struct {
-        const char *what;
-        int nlhs;
-        std::vector<array> args;
-        const char *message;
-    } cases[] = {
+    const rejected_call cases[] = {
         {"no arguments", 2, {}, MSG_SYNTAX},
         {"two arguments", 2, {x, sizes}, MSG_SYNTAX},
         {"four arguments", 2, {x, sizes, fine, fine}, MSG_SYNTAX},
@@ -152,12 +147,7 @@ TEST(EngineGateway, EveryMessageAndWhatItRejects)
         {"2^32 + 3, whose low 32 bits would be a valid size", 2, {x, column({4294967299.0}), fine}, MSG_SIZE},
         {"any size given for N = 0", 2, {column({}), column({3}), fine}, MSG_SIZE},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        const call_result r = engine().call(c.nlhs, c.args);
-        EXPECT_TRUE(ended_with_text(c.message, r));
-        EXPECT_TRUE(data_read_only_when_known(r));
-    }
+    expect_rejected(engine(), cases);
 }
 
 // The edges of every check, each accepted and answered with the engine's bits.

@@ -64,6 +64,27 @@ inline matrix noise_matrix(size_t N, size_t C, uint64_t seed) { return {N, C, un
 
 inline std::vector<double> as_doubles(const std::vector<uint32_t> &sizes) { return {sizes.begin(), sizes.end()}; }
 
+// A call that a gateway must refuse, with the message it must end with.
+struct rejected_call {
+    const char *what;
+    int nlhs;
+    std::vector<array> args;
+    const char *message;
+};
+
+// Each call of `cases` ends with its message, having read no argument's data before
+// knowing what it holds.
+template <class Cases>
+void expect_rejected(const standin::plugin &gateway, const Cases &cases, standin::result_rule rule = {})
+{
+    for (const rejected_call &c : cases) {
+        SCOPED_TRACE(c.what);
+        const standin::call_result r = gateway.call(c.nlhs, c.args, rule);
+        EXPECT_TRUE(core_test::ended_with_text(c.message, r));
+        EXPECT_TRUE(core_test::data_read_only_when_known(r));
+    }
+}
+
 // [] as the toolbox passes it for the default sizes.
 inline array default_request() { return standin::full(mxDOUBLE_CLASS, 0, 0, {}); }
 

@@ -161,12 +161,7 @@ TEST(MfdfaGateway, OwnMessagesAndTheirOrder)
     const double inf = std::numeric_limits<double>::infinity();
     const double qnan = std::numeric_limits<double>::quiet_NaN();
     const array x = column(ramp(10)), sizes = column({3, 10}), fine = settings().as_row(), q = column({-2, 0, 2});
-    const struct {
-        const char *what;
-        int nlhs;
-        std::vector<array> args;
-        const char *message;
-    } cases[] = {
+    const rejected_call cases[] = {
         {"no arguments", 3, {}, MSG_MFDFA_SYNTAX},
         {"three arguments", 3, {x, sizes, fine}, MSG_MFDFA_SYNTAX},
         {"five arguments", 3, {x, sizes, fine, q, q}, MSG_MFDFA_SYNTAX},
@@ -194,12 +189,7 @@ TEST(MfdfaGateway, OwnMessagesAndTheirOrder)
          {full(mxDOUBLE_CLASS, 0, 65536, {}), default_request(), fine, column(std::vector<double>(65536, 1.0))},
          MSG_TOO_MANY},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        const call_result r = mfdfa_gateway().call(c.nlhs, c.args, MFDFA_RESULTS);
-        EXPECT_TRUE(ended_with_text(c.message, r));
-        EXPECT_TRUE(data_read_only_when_known(r));
-    }
+    expect_rejected(mfdfa_gateway(), cases, MFDFA_RESULTS);
 }
 
 // The edges of the checks and a spread of options, each answered with the engine's bits.
@@ -283,12 +273,7 @@ TEST(MfdfaGateway, ResultsAreTheEnginesBits)
 TEST(DccaGateway, OwnMessagesAndTheirOrder)
 {
     const array x = column(ramp(10)), sizes = column({3, 10}), fine = settings().as_row();
-    const struct {
-        const char *what;
-        int nlhs;
-        std::vector<array> args;
-        const char *message;
-    } cases[] = {
+    const rejected_call cases[] = {
         {"no arguments", 3, {}, MSG_DCCA_SYNTAX},
         {"three arguments", 3, {x, x, sizes}, MSG_DCCA_SYNTAX},
         {"five arguments", 3, {x, x, sizes, fine, fine}, MSG_DCCA_SYNTAX},
@@ -307,12 +292,7 @@ TEST(DccaGateway, OwnMessagesAndTheirOrder)
         {"y is checked before settings", 3, {x, column(ramp(9)), sizes, column({1})}, MSG_Y},
         {"settings are checked after y", 3, {x, x, sizes, column({1})}, MSG_DCCA_SETTINGS},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        const call_result r = dcca_gateway().call(c.nlhs, c.args, DCCA_RESULTS);
-        EXPECT_TRUE(ended_with_text(c.message, r));
-        EXPECT_TRUE(data_read_only_when_known(r));
-    }
+    expect_rejected(dcca_gateway(), cases, DCCA_RESULTS);
 }
 
 // The edges of the checks and every kind of option, on x and y with non-finite samples
