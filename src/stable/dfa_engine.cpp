@@ -198,35 +198,6 @@ struct sequence {
     }
 };
 
-sequence read_sequence(const double *x, uint32_t N, bool demean)
-{
-    sequence s{x, N, 1.0, 0.0, false};
-    double largest = 0.0;
-    for (uint32_t i = 0; i < N; ++i) {
-        if (!std::isfinite(x[i]))
-            s.any_nonfinite = true;
-        else
-            largest = std::fmax(largest, std::fabs(x[i]));
-    }
-    if (largest > 0.0) {
-        int e = 0;
-        std::frexp(largest, &e); // largest = f 2^e, 0.5 <= f < 1
-        s.scale = std::ldexp(1.0, -e);
-    }
-    if (demean) {
-        dd sum = exact(0.0);
-        uint32_t finite = 0;
-        for (uint32_t i = 0; i < N; ++i)
-            if (std::isfinite(x[i])) {
-                sum = sum + exact(x[i] * s.scale);
-                ++finite;
-            }
-        if (finite > 0)
-            s.mean = (sum / exact(static_cast<double>(finite))).hi;
-    }
-    return s;
-}
-
 bool window_is_finite(const sequence &s, uint64_t b, uint32_t n)
 {
     for (uint64_t i = b; i < b + n; ++i)
@@ -860,12 +831,100 @@ std::vector<Sink> sinks_of_pairs(uint64_t pairs, const dfa_options &o, const Lai
     return merged;
 }
 
-std::vector<sequence> read_columns(const double *x, uint32_t N, uint32_t C, bool demean)
+// ---- Reading the columns ------------------------------------------------------------
+
+// The columns are read in blocks of this many samples, shared among threads. The
+// blocks depend on N alone and are combined in block order, so the scale and the
+// mean are the same bits for every thread count; on a long sequence with many
+// threads, reading it whole on the calling thread would take longer than the fits.
+constexpr uint64_t READ_BLOCK = uint64_t{1} << 16;
+
+// What one block contributes to its column's scale and mean.
+struct block_read {
+    double largest = 0.0; // the largest finite |x[i]|
+    bool nonfinite = false;
+    dd sum = {0.0, 0.0}; // with demean: the sum of the finite x[i] * scale
+    uint64_t finite = 0;
+};
+
+// The largest finite magnitude in x[from, to) and whether a sample there is not
+// finite: four maxima side by side, without branches, so the pass runs at the speed
+// of its loads.
+void scan_block(const double *x, uint64_t from, uint64_t to, block_read &r)
 {
+    constexpr double LARGEST_FINITE = std::numeric_limits<double>::max();
+    double top[4] = {0.0, 0.0, 0.0, 0.0};
+    bool nonfinite = false;
+    auto take = [&](double xi, double &t) {
+        const double a = std::fabs(xi);
+        const bool finite = a <= LARGEST_FINITE; // false for NaN too
+        nonfinite |= !finite;
+        const double kept = finite ? a : 0.0;
+        t = kept > t ? kept : t;
+    };
+    uint64_t i = from;
+    for (; i + 4 <= to; i += 4)
+        for (int l = 0; l < 4; ++l)
+            take(x[i + l], top[l]);
+    for (; i < to; ++i)
+        take(x[i], top[0]);
+    r.largest = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
+    r.nonfinite = nonfinite;
+}
+
+void sum_block(const double *x, uint64_t from, uint64_t to, double scale, block_read &r)
+{
+    for (uint64_t i = from; i < to; ++i)
+        if (std::isfinite(x[i])) {
+            r.sum = r.sum + exact(x[i] * scale);
+            ++r.finite;
+        }
+}
+
+// Each of the C columns of x (N samples each) as the engine reads it: its power-of-two
+// scale, which brings its largest finite magnitude into [0.5, 1), whether a sample is
+// not finite, and with demean the mean of its scaled finite samples.
+std::vector<sequence> read_columns(const double *x, uint32_t N, uint32_t C, bool demean, uint32_t threads)
+{
+    const uint64_t per_column = (uint64_t{N} + READ_BLOCK - 1) / READ_BLOCK;
+    std::vector<block_read> blocks(per_column * C);
+    auto column_of = [&](uint64_t i) { return x + (i / per_column) * uint64_t{N}; };
+    auto from_of = [&](uint64_t i) { return (i % per_column) * READ_BLOCK; };
+    auto to_of = [&](uint64_t i) { return std::min<uint64_t>(N, from_of(i) + READ_BLOCK); };
+    share_items(blocks.size(), threads,
+                [&](uint64_t i) { scan_block(column_of(i), from_of(i), to_of(i), blocks[i]); });
+
     std::vector<sequence> columns;
     columns.reserve(C);
-    for (uint32_t c = 0; c < C; ++c)
-        columns.push_back(read_sequence(x + size_t{c} * N, N, demean));
+    for (uint32_t c = 0; c < C; ++c) {
+        sequence s{x + size_t{c} * N, N, 1.0, 0.0, false};
+        double largest = 0.0;
+        for (uint64_t i = c * per_column; i < (c + 1) * per_column; ++i) {
+            largest = std::max(largest, blocks[i].largest);
+            s.any_nonfinite = s.any_nonfinite || blocks[i].nonfinite;
+        }
+        if (largest > 0.0) {
+            int e = 0;
+            std::frexp(largest, &e); // largest = f 2^e, 0.5 <= f < 1
+            s.scale = std::ldexp(1.0, -e);
+        }
+        columns.push_back(s);
+    }
+    if (!demean)
+        return columns;
+    share_items(blocks.size(), threads, [&](uint64_t i) {
+        sum_block(column_of(i), from_of(i), to_of(i), columns[i / per_column].scale, blocks[i]);
+    });
+    for (uint32_t c = 0; c < C; ++c) {
+        dd sum = exact(0.0);
+        uint64_t finite = 0;
+        for (uint64_t i = c * per_column; i < (c + 1) * per_column; ++i) {
+            sum = sum + blocks[i].sum;
+            finite += blocks[i].finite;
+        }
+        if (finite > 0)
+            columns[c].mean = (sum / exact(static_cast<double>(finite))).hi;
+    }
     return columns;
 }
 
@@ -879,7 +938,7 @@ struct column_sizes {
 
     column_sizes(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes_, uint32_t count_,
                  const dfa_options &options_)
-        : columns(read_columns(x, N, C, options_.demean)), sizes(sizes_), count(count_), options(options_)
+        : columns(read_columns(x, N, C, options_.demean, options_.threads)), sizes(sizes_), count(count_), options(options_)
     {
     }
     uint64_t pairs() const { return columns.size() * uint64_t{count}; }
@@ -947,8 +1006,8 @@ void mfdfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes
 void dcca_engine(const double *x, const double *y, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
                  const dfa_options &options, double *Fxy, double *Fx, double *Fy)
 {
-    const std::vector<sequence> xs = read_columns(x, N, C, options.demean);
-    const std::vector<sequence> ys = read_columns(y, N, C, options.demean);
+    const std::vector<sequence> xs = read_columns(x, N, C, options.demean, options.threads);
+    const std::vector<sequence> ys = read_columns(y, N, C, options.demean, options.threads);
     dfa_options o = options;
     o.omit_nonfinite = false;
     const uint64_t pairs = uint64_t{C} * count;
