@@ -9,6 +9,8 @@
 #                suite (the Arm one under qemu-user)
 #   make dist    write the Octave package $(DIST)/kelvara-<version>.tar.gz
 #   make bench   build and run the benchmarks (Google Benchmark)
+#   make bench-octave
+#                time the toolbox in Octave: each goal a ratio of two calls timed in turns
 #   make build   configure and build the 64-bit tree only
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -30,7 +32,7 @@ VERSION := $(shell sed -n 's/^project.kelvara VERSION \([0-9.]*\).*/\1/p' CMakeL
 TARBALL := kelvara-$(VERSION).tar.gz
 OCTAVE_CLI := octave-cli --no-gui --norc --no-history --quiet
 
-.PHONY: all build build32 buildarm test test64 test32 testarm demo dist bench tools-tree clean
+.PHONY: all build build32 buildarm test test64 test32 testarm demo dist bench bench-octave tools-tree clean
 
 all: build
 
@@ -90,6 +92,13 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fluct_bench stable_bench
 	$(BENCH_BUILD)/bench/fluct_bench $(BENCH_ARGS)
 	$(BENCH_BUILD)/bench/stable_bench $(BENCH_ARGS)
+
+bench-octave:
+	$(DEPS) demo
+	$(MAKE) --no-print-directory tools-tree
+	cmake --build $(TOOLS_BUILD) -j $(JOBS) --target kelvara_core_octave kelvara_engine_octave \
+	  kelvara_mfdfa_engine_octave kelvara_dcca_engine_octave
+	$(OCTAVE_CLI) bench/octave_timings.m $(TOOLS_BUILD)/octave
 
 clean:
 	rm -rf $(BUILD) $(BUILD32) $(BUILD_ARM) $(TOOLS_BUILD) $(BENCH_BUILD) $(DIST)
