@@ -378,9 +378,35 @@ struct dfa_sink {
     }
 };
 
-// Multifractal DFA: for each q the mean of F2_w^(q/2), as its logarithm kept by a
-// running maximum (log-sum-exp), so that no power overflows or underflows; for q = 0
-// the mean of log F2_w. Negligible windows count for q > 0 only.
+// Powers u^(2|q|) = ratio^(|q|/2) of the fourth root u of a ratio in [0, 1], each at
+// most 1, so that no moment overflows. Where 2|q| = k is a whole number up to
+// TABLE, as on the usual grids of q, u^k is the product u^(k/2) u^(k - k/2) from a
+// table built by that rule: a few products in place of a call of exp, with the same
+// bits on every platform and for every set of q. Other q take exp(2|q| log u).
+struct root_powers {
+    static constexpr uint32_t TABLE = 64;
+    double u;
+    double table[TABLE + 1];
+
+    root_powers(double u_, uint32_t largest) : u(u_)
+    {
+        table[0] = 1.0;
+        table[1] = u;
+        for (uint32_t k = 2; k <= largest; ++k)
+            table[k] = table[k / 2] * table[k - k / 2];
+    }
+
+    double of(double twice_q, uint32_t whole) const
+    {
+        return whole != 0 ? table[whole] : std::exp(twice_q * std::log(u));
+    }
+};
+
+// Multifractal DFA: for each q the mean of F2_w^(q/2), kept as a sum of
+// (F2_w / reference)^(q/2) with the largest F2_w so far as the reference of q > 0 and
+// the smallest for q < 0 (sums rescaled when it moves), so that every term is at most
+// 1 and no power overflows or underflows into the result; for q = 0 the mean of
+// log F2_w. Negligible windows count for q > 0 only.
 struct mfdfa_sink {
     static constexpr extra EXTRA = extra::variation;
     static constexpr double NEGLIGIBLE = 1e-24;
@@ -388,14 +414,43 @@ struct mfdfa_sink {
     const double *q;
     uint32_t nq;
     double n;
-    std::vector<double> top, sum; // per q: the largest (q/2) log F2_w so far, and sum of exp(. - top)
-    double logs = 0.0;            // sum of log F2_w over the windows that are not negligible
+    std::vector<double> twice_q; // 2|q|
+    std::vector<uint32_t> whole; // 2|q| where that is a whole number up to the table's, else 0
+    std::vector<uint32_t> side[2]; // the i of q[i] < 0 ([0]) and of q[i] > 0 ([1])
+    uint32_t largest[2] = {1, 1};  // the largest whole of each side
+    double high = 0.0;           // the fourth root of the largest F2_w taken for q > 0 (0: none yet)
+    double low = 0.0;            // the fourth root of the smallest F2_w taken for q < 0 (0: none yet)
+    std::vector<double> sum;    // per q: the sum of (F2_w / reference)^(q/2)
+    double logs = 0.0;          // sum of log F2_w over the windows that are not negligible
     uint64_t kept = 0, negligible = 0;
 
     mfdfa_sink(const double *q_, uint32_t nq_, uint32_t n_)
-        : q(q_), nq(nq_), n(static_cast<double>(n_)), top(nq_, -std::numeric_limits<double>::infinity()),
-          sum(nq_, 0.0)
+        : q(q_), nq(nq_), n(static_cast<double>(n_)), twice_q(nq_), whole(nq_), sum(nq_, 0.0)
     {
+        for (uint32_t i = 0; i < nq; ++i) {
+            twice_q[i] = 2.0 * std::fabs(q[i]);
+            const bool in_table = twice_q[i] == std::floor(twice_q[i]) && twice_q[i] <= root_powers::TABLE;
+            whole[i] = in_table ? static_cast<uint32_t>(twice_q[i]) : 0;
+            if (q[i] != 0.0) {
+                side[q[i] > 0.0].push_back(i);
+                largest[q[i] > 0.0] = std::max(largest[q[i] > 0.0], whole[i]);
+            }
+        }
+    }
+
+    // Adds u^(2|q|) to the sums of the q on one side of 0 (positive, or not), after
+    // rescaling them by rescale^(2|q|) where rescale < 1 (both fourth roots).
+    void take(bool positive, double u, double rescale)
+    {
+        const root_powers term(u, largest[positive]);
+        if (rescale < 1.0) {
+            const root_powers by(rescale, largest[positive]);
+            for (const uint32_t i : side[positive])
+                sum[i] = sum[i] * by.of(twice_q[i], whole[i]) + term.of(twice_q[i], whole[i]);
+            return;
+        }
+        for (const uint32_t i : side[positive])
+            sum[i] = sum[i] + term.of(twice_q[i], whole[i]);
     }
 
     void add(double S_w, double variation)
@@ -403,42 +458,57 @@ struct mfdfa_sink {
         ++kept;
         const bool tiny = !(S_w > NEGLIGIBLE * variation);
         negligible += tiny;
-        const double log_F2 = std::log(S_w / n);
-        if (!tiny)
-            logs = logs + log_F2;
-        for (uint32_t i = 0; i < nq; ++i) {
-            if (q[i] <= 0.0 && tiny)
-                continue;
-            if (q[i] == 0.0 || (q[i] > 0.0 && S_w == 0.0))
-                continue; // q = 0 is summed in logs; a zero F2_w adds nothing to q > 0
-            const double a = 0.5 * q[i] * log_F2;
-            if (a > top[i]) {
-                sum[i] = sum[i] * std::exp(top[i] - a) + 1.0;
-                top[i] = a;
+        const double F2 = S_w / n;
+        const double root = std::sqrt(std::sqrt(F2));
+        if (F2 > 0.0) { // a zero F2_w adds nothing to q > 0
+            if (root > high) {
+                take(true, 1.0, high / root);
+                high = root;
             } else {
-                sum[i] = sum[i] + std::exp(a - top[i]);
+                take(true, root / high, 1.0);
             }
+        }
+        if (tiny)
+            return;
+        logs = logs + std::log(F2);
+        if (low == 0.0 || root < low) {
+            take(false, 1.0, low == 0.0 ? 1.0 : root / low);
+            low = root;
+        } else {
+            take(false, low / root, 1.0);
         }
     }
 
+    // Adds the sums of o (of later windows) to these, each side on the larger (q > 0)
+    // or smaller (q < 0) reference of the two.
     void merge(const mfdfa_sink &o)
     {
         for (uint32_t i = 0; i < nq; ++i) {
-            if (o.sum[i] == 0.0)
+            if (q[i] == 0.0 || o.sum[i] == 0.0)
                 continue;
-            if (sum[i] == 0.0 || o.top[i] > top[i]) {
-                sum[i] = sum[i] == 0.0 ? o.sum[i] : sum[i] * std::exp(top[i] - o.top[i]) + o.sum[i];
-                top[i] = o.top[i];
+            const bool positive = q[i] > 0.0;
+            const double mine = positive ? high : low, theirs = positive ? o.high : o.low;
+            if (sum[i] == 0.0) {
+                sum[i] = o.sum[i];
+            } else if (positive ? theirs > mine : theirs < mine) {
+                const double rescale = positive ? mine / theirs : theirs / mine;
+                sum[i] = sum[i] * root_powers(rescale, largest[positive]).of(twice_q[i], whole[i]) + o.sum[i];
             } else {
-                sum[i] = sum[i] + o.sum[i] * std::exp(o.top[i] - top[i]);
+                const double rescale = positive ? theirs / mine : mine / theirs;
+                sum[i] = sum[i] + o.sum[i] * root_powers(rescale, largest[positive]).of(twice_q[i], whole[i]);
             }
         }
+        if (o.high > high)
+            high = o.high;
+        if (o.low != 0.0 && (low == 0.0 || o.low < low))
+            low = o.low;
         logs = logs + o.logs;
         kept += o.kept;
         negligible += o.negligible;
     }
 
-    // Fq for q[i] of the scaled sequence.
+    // Fq for q[i] of the scaled sequence: reference^2 (sum / used)^(1/q), with the
+    // reference the fourth root of the largest (q > 0) or smallest (q < 0) F2_w.
     double Fq(uint32_t i) const
     {
         const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -449,8 +519,8 @@ struct mfdfa_sink {
             return std::exp(0.5 * logs / static_cast<double>(used));
         if (sum[i] == 0.0)
             return 0.0; // q > 0 and every F2_w zero
-        const double log_mean = top[i] + std::log(sum[i]) - std::log(static_cast<double>(used));
-        return std::exp(log_mean / q[i]);
+        const double reference = q[i] > 0.0 ? high : low;
+        return reference * reference * std::exp((std::log(sum[i]) - std::log(static_cast<double>(used))) / q[i]);
     }
 };
 
