@@ -227,6 +227,15 @@ if strcmp(opts.method, 'exact')
     end
   end
   windows = repmat(floor(N ./ intervals), 1, C);
+  % The bound on the error of the fixed order is one pass over x. 1e-6: F then keeps
+  % six digits, far below the statistical error of any F or alpha, and as the
+  % error grows like N^5 or faster, a fraction 1000 times larger would move the
+  % lengths warned about by a factor of 4 at most.
+  [~, why] = exact_error_bound(x, intervals, flucts, 1e-6);
+  if ~isempty(why)
+    warning('kelvara_dfa:inexact', ...
+            'kelvara_dfa: Method ''exact'' is outside its accurate range here: %s; use Method ''stable''', why);
+  end
 else
   [flucts, windows] = kelvara_engine(x, intervals, engine_settings(opts, N));
 end
