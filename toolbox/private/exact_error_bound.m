@@ -19,12 +19,12 @@ function [bound, why] = exact_error_bound(x, intervals, flucts, fraction)
 %   products Sii*Sy, Si*Siy, M*Siy, Si*Sy: each of size about n^2 e^2 |y|, rounded
 %   by u of that, where D is only n^4 / 12. To first order in u they move the
 %   line fitted to a window by at most
-%     u (c e^2 / (n^2 - 1) + 12 e) mean(|y|),  c = 48, or 72 where D is rounded
+%     u (c e^2 / (n^2 - 1) + 16 e) mean(|y|),  c = 48, or 72 where D is rounded
 %   (the products and D, then the sums of n rounded terms). That error is a line,
 %   and the residuals are orthogonal to lines, so its mean square eps^2 adds to
 %   F^2: F comes out too large by eps^2 / (2 F^2) of itself. With e < j + n and
 %   mean(|y|)^2 <= mean(y^2) over a window, eps is at most u times
-%     c rms((j + n)^2 y) / (n^2 - 1) + 12 rms((j + n) y),  rms over all samples.
+%     c rms((j + n)^2 y) / (n^2 - 1) + 16 rms((j + n) y),  rms over all samples.
 %   The rounding of the running sum is not a line; it enters F to first order, as
 %   a sum of terms of random sign over the W windows, which zeta = u rms(y)
 %   sqrt(n / W) over F estimates with room to spare. bound = eps^2 / (2 F^2) +
@@ -81,7 +81,7 @@ for c = 1:C
   r = sqrt(m);
   rms2 = r(3) + 2 * n * r(2) + n .^ 2 * r(1);
   rms1 = r(2) + n * r(1);
-  eps_line = u * (c_line .* rms2 ./ (n .^ 2 - 1) + 12 * rms1);
+  eps_line = u * (c_line .* rms2 ./ (n .^ 2 - 1) + 16 * rms1);
   zeta = u * sqrt(m(1) * n ./ W);
   % Whole numbers: the running sum, Sy, Siy and the four products are whole numbers,
   % exact while below 2^53, which n^2 e^2 max|y| < 2^53 ensures. Then only the two
