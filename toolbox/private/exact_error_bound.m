@@ -14,7 +14,7 @@ function [bound, why] = exact_error_bound(x, intervals, flucts, fraction)
 %   window b..e of n samples in the absolute index j to the plain running sum y.
 %   While max(6, n) Sii < 2^53 its integer sums Sii, Si, M*Sii, Si*Si and
 %   D = n^2 (n^2 - 1) / 12 are exact. Beyond, D is rounded by up to about
-%   24 u (e / n)^2 of itself, and for small windows far out it can round to 0,
+%   24 u e^2 / (n^2 - 1) of itself, and for small windows far out it can round to 0,
 %   which makes F NaN whatever the data. The data enter through Sy, Siy and the
 %   products Sii*Sy, Si*Siy, M*Siy, Si*Sy: each of size about n^2 e^2 |y|, rounded
 %   by u of that, where D is only n^4 / 12. To first order in u they move the
