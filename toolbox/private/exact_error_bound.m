@@ -122,7 +122,7 @@ end
 % computed); whole: every x(:, c) is a whole number. One pass, in blocks so that the
 % working memory stays small.
 function [m, top, whole, ymax] = profile_moments(x, c, e)
-N = rows(x);
+N = size(x, 1);
 block = 2 ^ 16;
 m = zeros(1, 3);
 top = 0;
