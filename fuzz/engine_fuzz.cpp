@@ -37,12 +37,12 @@ std::vector<configuration> engine_configurations(const dfa_options &base, uint32
 // Samples a sequence may have: enough for runs of windows to be split among threads
 // (sliding windows of a few thousand samples), small enough for many inputs a second.
 constexpr uint32_t LONGEST = 6000;
-// A bound on an input's work, in samples fitted times (order + 1), all columns: most
+// A bound on an input's work, in samples fitted times (order + 1)^2, all columns: most
 // inputs take the first, some the second, which lets one (column, size) pair's windows
 // be split into runs shared among threads (sliding windows laid apart, a few hundred
-// of a few thousand samples).
+// of several hundred samples).
 constexpr uint64_t WORK = uint64_t{1} << 20;
-constexpr uint64_t LONG_WORK = uint64_t{1} << 24;
+constexpr uint64_t LONG_WORK = uint64_t{1} << 22;
 
 dfa_options some_options(FuzzedDataProvider &in)
 {
@@ -62,7 +62,8 @@ dfa_options some_options(FuzzedDataProvider &in)
 // (order + 1) times the cost a sample).
 uint64_t work_of(const dfa_options &o, uint32_t N, uint32_t n)
 {
-    const uint64_t per_window = std::min<uint64_t>(n, uint64_t{15} * o.step * (o.order + 1)) * (o.order + 1);
+    const uint64_t terms = o.order + 1;
+    const uint64_t per_window = std::min<uint64_t>(n, uint64_t{15} * o.step * terms) * terms * terms;
     switch (o.layout) {
     case dfa_layout::forward: return (N / n) * per_window;
     case dfa_layout::both: return 2 * uint64_t{N / n} * per_window;

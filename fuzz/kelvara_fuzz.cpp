@@ -658,6 +658,14 @@ void check_call(const call_result &r, const prediction &want)
 
 } // namespace
 
+// The plug-ins are opened before the first input, so that their coverage counts from it.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    for (size_t g = 0; g < sizeof gateways / sizeof gateways[0]; ++g)
+        plugin_of(g);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);

@@ -156,6 +156,16 @@ def kelvara_seeds():
     for q in (-4, 0, 4):  # q = -2, 0, 2
         i.bool(True).int(-20, 20, q)
     seeds["mfdfa_gap"] = i.bool(False)
+    # x a double array of 2^31 columns without data, which the count of Fq's columns
+    # refuses before anything reads it.
+    i = gateway_call(2)
+    i.int(0, 9, 0).int(0, 3, 0).int(0, 7, 5, 8).bool(False)  # any argument: one without data
+    i.int(0, 3, 1).int(0, 5, 1, 8).int(0, 3, 0).int(0, 5, 0, 8)  # 1-by-2^31
+    slot(i).int(0, 9, 0)
+    slot(i)
+    settings_row(i, 1, False, 0, 1, True, False, 1)
+    slot(i).int(0, 7, 1).int(0, 8, 1).bool(True).int(-20, 20, 4)
+    seeds["mfdfa_too_many_columns"] = i.bool(False)
     i = gateway_call(3, C=2)
     slot(i)
     sequences(i, 120, 2, 700, 12)
@@ -215,9 +225,9 @@ def engine_seeds():
     for c in range(2):
         seeded(i, 5000, 20 + c, 0)
     seeds["dfa_forward"] = i
-    # Sliding windows laid apart, a few hundred of 2000 samples: runs split among threads.
-    i = engine_head(0, 10, True, 2, 13, False, False, 5, 6000, 1, long_work=True).bool(False).int(0, 12, 1)
-    i.int(0, 3, 2).int(12, 6000, 2000)
+    # Sliding windows laid apart, 459 of 500 samples: runs split among threads.
+    i = engine_head(0, 2, True, 2, 12, False, False, 5, 6000, 1, long_work=True).bool(False).int(0, 12, 1)
+    i.int(0, 3, 2).int(4, 6000, 500)
     seeds["dfa_split_runs"] = seeded(i, 6000, 21, 1)
     i = engine_head(1, 2, True, 1, 1, False, True, 3, 3000, 1).bool(True)
     seeded(i, 3000, 22, 5, [(100, "nan")])
