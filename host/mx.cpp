@@ -276,8 +276,13 @@ const mxArray *checked(const char *function, const mxArray *a)
 
 void on_fault(int, siginfo_t *info, void *)
 {
-    // Only async-signal-safe calls here. SA_RESETHAND has restored the default action,
-    // so the faulting access, executed again on return, ends the process.
+    // Only async-signal-safe calls here. The handlers that were in place before the
+    // call are put back, so the faulting access, executed again on return, goes to
+    // them: the default action ends the process with the signal, and a handler of the
+    // program's own (a sanitizer's, a fuzzer's) reports the fault as it would any other.
+    session &s = current();
+    sigaction(SIGSEGV, &s.old_segv, nullptr);
+    sigaction(SIGBUS, &s.old_bus, nullptr);
     char line[128] = "stand-in host: memory fault at 0x";
     size_t n = std::strlen(line);
     const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
@@ -295,7 +300,7 @@ void install_fault_report(session &s)
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_sigaction = on_fault;
-    sa.sa_flags = static_cast<int>(SA_SIGINFO | SA_RESETHAND); // unsigned on some targets
+    sa.sa_flags = static_cast<int>(SA_SIGINFO); // unsigned on some targets
     sigemptyset(&sa.sa_mask);
     sigaction(SIGSEGV, &sa, &s.old_segv);
     sigaction(SIGBUS, &sa, &s.old_bus);
