@@ -6,7 +6,9 @@
 #                and their four MF-DFA panels as a second PNG beside it, and
 #                kelvara_dcca's rho on series with a known share of common noise
 #   make test    build the 64-bit, 32-bit and 64-bit Arm trees and run every test
-#                suite (the Arm one under qemu-user)
+#                suite (the Arm one under qemu-user), then make testbits
+#   make testbits  the same-bits check (tests/crossbits) in three more builds of the
+#                libraries and that check alone: g++ -O0, g++ -O3 -march=native, clang++
 #   make dist    write the Octave package $(DIST)/kelvara-<version>.tar.gz
 #   make bench   build and run the benchmarks (Google Benchmark)
 #   make bench-octave
@@ -25,6 +27,10 @@ BENCH_BUILD ?= build-bench
 BENCH_ARGS ?= --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true
 DIST ?= dist
+# The trees of make testbits.
+BITS_O0 ?= build-bits-O0
+BITS_NATIVE ?= build-bits-native
+BITS_CLANG ?= build-bits-clang
 DEMO_PNG ?= $(TOOLS_BUILD)/kelvara_demo.png
 CMAKE_ARGS ?=
 DEPS := bash tools/deps.sh
@@ -32,7 +38,7 @@ VERSION := $(shell sed -n 's/^project.kelvara VERSION \([0-9.]*\).*/\1/p' CMakeL
 TARBALL := kelvara-$(VERSION).tar.gz
 OCTAVE_CLI := octave-cli --no-gui --norc --no-history --quiet
 
-.PHONY: all build build32 buildarm test test64 test32 testarm demo dist bench bench-octave tools-tree clean
+.PHONY: all build build32 buildarm test test64 test32 testarm testbits demo dist bench bench-octave tools-tree clean
 
 all: build
 
@@ -55,6 +61,7 @@ test:
 	$(MAKE) --no-print-directory test64
 	$(MAKE) --no-print-directory test32
 	$(MAKE) --no-print-directory testarm
+	$(MAKE) --no-print-directory testbits
 
 test64: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -64,6 +71,21 @@ test32: build32
 
 testarm: buildarm
 	ctest --test-dir $(BUILD_ARM) --output-on-failure -j $(JOBS)
+
+# One more build for the same-bits check: configure (no Octave, no stand-in host),
+# build the two libraries and the check only, and run it. The 64-bit, 32-bit and Arm
+# trees run the same check among their suites.
+define bits_tree
+cmake -S . -B $(1) -DKELVARA_OCTAVE=OFF -DKELVARA_STANDIN_HOST=OFF $(2) $(CMAKE_ARGS)
+cmake --build $(1) -j $(JOBS) --target same_bits_test
+ctest --test-dir $(1) -R '^Corpus/SameBits\.' --output-on-failure -j $(JOBS)
+endef
+
+testbits:
+	$(DEPS) test
+	$(call bits_tree,$(BITS_O0),-DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O0)
+	$(call bits_tree,$(BITS_NATIVE),-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-march=native)
+	$(call bits_tree,$(BITS_CLANG),-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++)
 
 tools-tree:
 	cmake -S . -B $(TOOLS_BUILD) -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF \
@@ -101,4 +123,5 @@ bench-octave:
 	$(OCTAVE_CLI) bench/octave_timings.m $(TOOLS_BUILD)/octave
 
 clean:
-	rm -rf $(BUILD) $(BUILD32) $(BUILD_ARM) $(TOOLS_BUILD) $(BENCH_BUILD) $(DIST)
+	rm -rf $(BUILD) $(BUILD32) $(BUILD_ARM) $(BITS_O0) $(BITS_NATIVE) $(BITS_CLANG) $(TOOLS_BUILD) \
+	  $(BENCH_BUILD) $(DIST)
