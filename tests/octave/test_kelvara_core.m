@@ -288,6 +288,7 @@
 %! assert (exist ("kelvara_core"), 3);
 %! text = evalc ("help kelvara_core");
 %! assert (! isempty (strfind (text, "[intervals, flucts] = kelvara_core(x, intervals)")));
+%! assert (! isempty (strfind (text, "Ctrl-C")) && ! isempty (strfind (text, "kelvara:interrupted")));
 %! help_text = get_help_text ("kelvara_core");
 %! [~, heading_end] = regexp (help_text, '^\s*Example\s*$', "once", "lineanchors");
 %! assert (! isempty (heading_end), "the help has no Example heading");
