@@ -214,7 +214,8 @@ struct session {
     std::map<const void *, block> blocks;  // freed ones too, until the call ends
     size_t next_block = 0;
     size_t live_bytes = 0;
-    std::vector<mxArray *> created;
+    std::vector<mxArray *> created;  // those not destroyed yet
+    size_t interrupt_at = 0;         // the poll from which an interrupt is pending; 0 never
     call_result record;
     struct sigaction old_segv, old_bus;
 };
@@ -223,6 +224,13 @@ session &current()
 {
     static session s;
     return s;
+}
+
+// The test's choice for the next call (interrupt_after).
+size_t &next_interrupt()
+{
+    static size_t polls = 0;
+    return polls;
 }
 
 session &active_session(const char *function)
@@ -388,13 +396,22 @@ void check_results(session &s, call_result &r)
 
 // ---------------------------------------------------------------- private interface
 
-void raise_error(const char *message)
+void raise_error(const char *message, const char *identifier)
 {
     session &s = active_session("mexErrMsgTxt");
     ++s.record.errors_raised;
-    if (s.record.errors_raised == 1)
+    if (s.record.errors_raised == 1) {
         s.record.message = message != nullptr ? message : "";
+        s.record.identifier = identifier != nullptr ? identifier : "";
+    }
     throw call_ended();
+}
+
+bool poll_interrupt()
+{
+    session &s = active_session("utIsInterruptPending");
+    ++s.record.interrupt_polls;
+    return s.interrupt_at != 0 && s.record.interrupt_polls >= s.interrupt_at;
 }
 
 void note_call(const char *function, const mxArray *a)
@@ -502,6 +519,8 @@ call_frame begin_call(int nlhs, const std::vector<const mxArray *> &args, result
     s.args = args;
     s.nslots = std::max(nlhs, 1);
     s.rule = rule;
+    s.interrupt_at = next_interrupt();
+    next_interrupt() = 0;
     if (!map_region(static_cast<size_t>(s.nslots) * sizeof(mxArray *), alignof(mxArray *), &s.plhs_mem))
         fatal("cannot map the result slots");
     s.plhs = static_cast<mxArray **>(s.plhs_mem.data);
@@ -544,6 +563,8 @@ call_result end_call(bool returned, bool foreign_exception, const std::string &e
 
     if (returned)
         check_results(s, r);
+    else
+        r.reclaimed_arrays = s.created.size();
     for (mxArray *a : s.created) {
         live_arrays().erase(a);
         release_array(a);
@@ -557,6 +578,9 @@ call_result end_call(bool returned, bool foreign_exception, const std::string &e
 }
 
 } // namespace host
+
+void interrupt_after(size_t polls) { host::next_interrupt() = polls; }
+
 } // namespace standin
 
 // ---------------------------------------------------------------- the array interface
@@ -695,6 +719,22 @@ mxArray *mxCreateDoubleMatrix_700(mwSize m, mwSize n, mxComplexity complexity)
     live_arrays().insert(a);
     s.created.push_back(a);
     return a;
+}
+
+void mxDestroyArray(mxArray *a)
+{
+    note_call("mxDestroyArray", a);
+    session &s = active_session("mxDestroyArray");
+    const auto it = std::find(s.created.begin(), s.created.end(), a);
+    if (it == s.created.end()) {
+        violate(violation_kind::foreign_destroy,
+                format_text("mxDestroyArray(%p): no array created in this call and not yet destroyed",
+                            static_cast<void *>(a)));
+        return;
+    }
+    s.created.erase(it);
+    live_arrays().erase(a);
+    release_array(a);
 }
 
 } // extern "C"

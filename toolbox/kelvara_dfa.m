@@ -200,6 +200,13 @@ function [alpha, intervals, flucts, info] = kelvara_dfa(x, varargin)
 %   fitRange) and name the argument or option at fault and what it allows.
 %   Every argument is checked before anything is computed.
 %
+%   Stopping a call
+%     Ctrl-C stops a call within a fraction of a second, also while the
+%     compiled engine runs on several threads: every thread ends, and the call
+%     returns nothing and keeps nothing. In Octave the prompt comes back as
+%     after any interrupted command; in MATLAB the call ends with the error
+%     kelvara:interrupted. The next call is not affected.
+%
 %   Example
 %     x = randn(10000, 1);                          % uncorrelated noise
 %     [alpha, n, F] = kelvara_dfa(x, 'FitRange', [16 1000]);

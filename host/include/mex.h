@@ -21,6 +21,12 @@ __attribute__((noreturn))
 #endif
 void mexErrMsgTxt(const char *message);
 
+/* The same with an identifier ("component:mnemonic") and a printf format. */
+#if defined(__GNUC__)
+__attribute__((noreturn, format(printf, 2, 3)))
+#endif
+void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...);
+
 #ifdef __cplusplus
 }
 #endif

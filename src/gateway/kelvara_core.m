@@ -79,6 +79,13 @@
 %     default, fits each window in its own centred index and computes the same
 %     quantity without this loss.
 %
+%   Stopping a call
+%     Ctrl-C stops a call within a fraction of a second, however long x is
+%     and however many sizes are asked for. The call returns nothing and
+%     keeps nothing: in Octave the prompt comes back as after any interrupted
+%     command, and in MATLAB the call ends with the error
+%     kelvara:interrupted. The next call is not affected.
+%
 %   Example
 %     [intervals, flucts] = kelvara_core((1:10)', [10; 5; 3])
 %     % intervals = [10; 5; 3], flucts = [3.6332; 0.8367; 0.2236]

@@ -125,6 +125,52 @@ TEST(StandinHost, OtherExceptionsAreViolations)
     EXPECT_TRUE(r.has(violation_kind::foreign_exception)) << describe(r);
 }
 
+// Arrays the plug-in destroys are gone: no violation for one it created and does not
+// return; destroying one twice, or one it did not create, is a violation (and the
+// argument stays the test's). After an error the host destroys those left, and the
+// error keeps its identifier.
+TEST(StandinHost, DestroyedArraysAndErrorIdentifiers)
+{
+    const call_result dropped = run(mode_destroy_unreturned);
+    EXPECT_TRUE(dropped.returned() && dropped.violations.empty()) << describe(dropped);
+    EXPECT_EQ(0u, dropped.reclaimed_arrays);
+
+    EXPECT_TRUE(returned_with_only(violation_kind::foreign_destroy, run(mode_destroy_twice)));
+    const array argument = column({1, 2});
+    EXPECT_TRUE(returned_with_only(violation_kind::foreign_destroy, run_on(mode_destroy_argument, argument)));
+    EXPECT_TRUE(run_on(mode_pr_of_argument, argument).returned()); // still a live array
+
+    const call_result error = run(mode_error_with_id);
+    ASSERT_TRUE(error.failed()) << describe(error);
+    EXPECT_EQ("value 7", error.message);
+    EXPECT_EQ("bad:id", error.identifier);
+    EXPECT_EQ(1u, error.reclaimed_arrays);
+    EXPECT_TRUE(error.violations.empty()) << describe(error);
+}
+
+// utIsInterruptPending finds an interrupt pending from the poll the test names on, in
+// the next call only; every poll is counted.
+TEST(StandinHost, InterruptPendingFromTheChosenPoll)
+{
+    const call_result quiet = run(mode_poll_interrupt);
+    EXPECT_TRUE(quiet.returned() && quiet.violations.empty()) << describe(quiet);
+    EXPECT_EQ(5u, quiet.interrupt_polls);
+    for (size_t at : {1u, 3u, 5u}) {
+        standin::interrupt_after(at);
+        const call_result r = run(mode_poll_interrupt);
+        EXPECT_TRUE(r.failed()) << describe(r);
+        EXPECT_EQ("interrupted", r.message);
+        EXPECT_EQ(at, r.interrupt_polls);
+    }
+    standin::interrupt_after(6);
+    EXPECT_TRUE(run(mode_poll_interrupt).returned());
+    standin::interrupt_after(2);
+    EXPECT_TRUE(run(mode_ok).returned()); // the setting holds for that call only
+    const call_result after = run(mode_poll_interrupt);
+    EXPECT_TRUE(after.returned()) << describe(after);
+    EXPECT_EQ(5u, after.interrupt_polls);
+}
+
 TEST(StandinHost, RequestsTheHostCannotMeetEndTheCall)
 {
     const call_result huge = run(mode_huge_request);

@@ -289,6 +289,7 @@
 %! assert (exist ("kelvara_core"), 3);
 %! text = evalc ("help kelvara_core");
 %! assert (! isempty (strfind (text, "[intervals, flucts] = kelvara_core(x, intervals)")));
+%! assert (! isempty (strfind (text, "Ctrl-C")) && ! isempty (strfind (text, "kelvara:interrupted")));
 %! help_text = get_help_text ("kelvara_core");
 %! for phrase = {"Accuracy", "58% too large", "F(3) = NaN", "zeros(2^26, 1)", "alpha = NaN", ...
 %!               "does not warn", "kelvara_dfa:inexact", "'stable'"}
