@@ -31,6 +31,8 @@
 // Results are the same bits for every thread count.
 #pragma once
 
+#include "engine_paths.h"
+
 #include <cstdint>
 
 enum class dfa_layout {
@@ -47,6 +49,7 @@ struct dfa_options {
     bool normalize_samples = true;
     bool omit_nonfinite = false;
     uint32_t threads = 1; // at least 1
+    engine_path path = engine_path::best; // the same bits on every path
 };
 
 constexpr uint32_t DFA_MAX_ORDER = 10;
