@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -195,41 +196,93 @@ struct sequence {
     }
 };
 
+// The largest magnitude among the finite samples, and whether any is not finite: four
+// vectors of maxima side by side, the rare sequence with an infinity scanned again.
+double largest_finite(const double *x, uint32_t N, bool &any_nonfinite)
+{
+    typedef double two __attribute__((vector_size(16)));
+    typedef int64_t two_mask __attribute__((vector_size(16)));
+    const two_mask magnitude = {0x7fffffffffffffff, 0x7fffffffffffffff};
+    two top[4] = {}, unordered = {};
+    uint32_t i = 0;
+    for (; i + 8 <= N; i += 8)
+        for (int j = 0; j < 4; ++j) {
+            two v;
+            std::memcpy(&v, x + i + 2 * j, sizeof v);
+            const two a = reinterpret_cast<two>(reinterpret_cast<two_mask>(v) & magnitude);
+            top[j] = a > top[j] ? a : top[j]; // a NaN never wins
+            unordered = a != a ? two{1.0, 1.0} : unordered;
+        }
+    double largest = 0.0;
+    bool nan = unordered[0] != 0.0 || unordered[1] != 0.0;
+    for (const two &t : top)
+        for (int l = 0; l < 2; ++l)
+            largest = t[l] > largest ? t[l] : largest;
+    for (; i < N; ++i) {
+        const double a = std::fabs(x[i]);
+        nan = nan || a != a;
+        largest = a > largest ? a : largest;
+    }
+    any_nonfinite = nan || largest == std::numeric_limits<double>::infinity();
+    if (largest == std::numeric_limits<double>::infinity()) {
+        largest = 0.0;
+        for (i = 0; i < N; ++i) {
+            const double a = std::fabs(x[i]);
+            if (a <= std::numeric_limits<double>::max() && a > largest)
+                largest = a;
+        }
+    }
+    return largest;
+}
+
 sequence read_sequence(const double *x, uint32_t N, bool demean)
 {
     sequence s{x, N, 1.0, 0.0, false};
-    // Written as selects and flags, without branches or calls, so that the compiler
-    // vectorises the scan.
-    double largest = 0.0;
-    unsigned bad = 0;
-    for (uint32_t i = 0; i < N; ++i) {
-        const double a = std::fabs(x[i]);
-        const bool finite = a <= std::numeric_limits<double>::max();
-        bad |= !finite;
-        largest = finite && a > largest ? a : largest;
-    }
-    s.any_nonfinite = bad != 0;
+    s.any_nonfinite = false;
+    const double largest = largest_finite(x, N, s.any_nonfinite);
     if (largest > 0.0) {
         int e = 0;
         std::frexp(largest, &e); // largest = f 2^e, 0.5 <= f < 1
         s.scale = std::ldexp(1.0, -e);
     }
     if (demean) {
-        // Compensated sums in STRANDS interleaved strands (sample i in strand i mod
-        // STRANDS), added in strand order in double-double: independent chains.
-        constexpr uint32_t STRANDS = 8;
-        running_sum<double> part[STRANDS];
-        for (running_sum<double> &p : part)
-            p = running_sum<double>{0.0, 0.0};
-        uint32_t finite = 0;
-        for (uint32_t i = 0; i < N; ++i) {
-            const bool ok = std::fabs(x[i]) <= std::numeric_limits<double>::max();
-            part[i % STRANDS].add(ok ? x[i] * s.scale : 0.0);
-            finite += ok;
+        // Compensated sums in eight interleaved strands (sample i in strand i mod 8,
+        // four vectors of two), added in strand order in double-double.
+        typedef double two __attribute__((vector_size(16)));
+        running_sum<two> part[4];
+        for (running_sum<two> &p : part)
+            p = running_sum<two>{two{}, two{}};
+        const two most = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+        const two scale = {s.scale, s.scale};
+        two counted = {};
+        uint32_t i = 0;
+        for (; i + 8 <= N; i += 8)
+            for (int j = 0; j < 4; ++j) {
+                two v;
+                std::memcpy(&v, x + i + 2 * j, sizeof v);
+                const auto ok = (v <= most) & (v >= -most);
+                part[j].add(ok ? v * scale : two{});
+                counted = counted + (ok ? two{1.0, 1.0} : two{});
+            }
+        double tail_hi[8] = {}, tail_lo[8] = {};
+        for (int j = 0; j < 4; ++j)
+            for (int l = 0; l < 2; ++l) {
+                tail_hi[2 * j + l] = part[j].hi[l];
+                tail_lo[2 * j + l] = part[j].lo[l];
+            }
+        uint64_t finite = static_cast<uint64_t>(counted[0]) + static_cast<uint64_t>(counted[1]);
+        for (; i < N; ++i) {
+            if (!(std::fabs(x[i]) <= std::numeric_limits<double>::max()))
+                continue;
+            running_sum<double> strand{tail_hi[i % 8], tail_lo[i % 8]};
+            strand.add(x[i] * s.scale);
+            tail_hi[i % 8] = strand.hi;
+            tail_lo[i % 8] = strand.lo;
+            ++finite;
         }
         dd sum = exact(0.0);
-        for (const running_sum<double> &p : part)
-            sum = sum + two_sum(p.hi, p.lo);
+        for (int k = 0; k < 8; ++k)
+            sum = sum + two_sum(tail_hi[k], tail_lo[k]);
         if (finite > 0)
             s.mean = (sum / exact(static_cast<double>(finite))).hi;
     }
