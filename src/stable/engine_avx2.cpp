@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <immintrin.h>
 #include <type_traits>
 
 KELVARA_ENGINE_BEGIN_AVX2
@@ -29,12 +28,6 @@ struct vops {
     static inline __attribute__((always_inline)) void store(double *p, vec v) { std::memcpy(p, &v, sizeof v); }
     static inline __attribute__((always_inline)) vec add(vec a, vec b) { return a + b; }
     static inline __attribute__((always_inline)) vec sub(vec a, vec b) { return a - b; }
-    // a + b and a - b on the multiply-add pipes, as a * 1 + b and b * -1 + a: the
-    // products are exact, so each rounds the exact sum once, as the add does, for
-    // every finite input (signed zeros included). Add-bound loops then use all four
-    // pipes of processors that add on two and multiply on two others.
-    static inline __attribute__((always_inline)) vec add_f(vec a, vec b) { return _mm256_fmadd_pd(a, _mm256_set1_pd(1.0), b); }
-    static inline __attribute__((always_inline)) vec sub_f(vec a, vec b) { return _mm256_fmadd_pd(b, _mm256_set1_pd(-1.0), a); }
     static inline __attribute__((always_inline)) void transpose(vec *r)
     {
         const vec t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 2, 6);

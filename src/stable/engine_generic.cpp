@@ -23,9 +23,6 @@ struct vops {
     static inline __attribute__((always_inline)) void store(double *p, vec v) { std::memcpy(p, &v, sizeof v); }
     static inline __attribute__((always_inline)) vec add(vec a, vec b) { return a + b; }
     static inline __attribute__((always_inline)) vec sub(vec a, vec b) { return a - b; }
-    // The sums the wider paths issue on their multiply-add pipes: the same sums here.
-    static inline __attribute__((always_inline)) vec add_f(vec a, vec b) { return a + b; }
-    static inline __attribute__((always_inline)) vec sub_f(vec a, vec b) { return a - b; }
     static inline __attribute__((always_inline)) void transpose(vec *r)
     {
         const vec t0 = __builtin_shufflevector(r[0], r[1], 0, 2);
