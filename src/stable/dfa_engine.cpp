@@ -301,6 +301,29 @@ bool window_is_finite(const sequence &s, uint64_t b, uint32_t n)
 
 // ---- What is made of each window ----------------------------------------------------
 
+// The kernels of one instruction-set path.
+struct kernel_set {
+    void (*whole)(const window_job &);
+    void (*fits)(const segment_fit_job &);
+    void (*residuals)(const segment_residual_job &);
+    void (*moments)(const moment_job &);
+};
+
+template <engine_path P>
+constexpr kernel_set kernels_of{whole_windows<P>, segment_fits<P>, segment_residuals<P>, add_moments<P>};
+
+kernel_set kernels_for(engine_path path)
+{
+    switch (engine_path_resolved(path)) {
+#if defined(__x86_64__) || defined(__i386__)
+    case engine_path::avx512: return kernels_of<engine_path::avx512>;
+    case engine_path::avx2: return kernels_of<engine_path::avx2>;
+#endif
+    default: return kernels_of<engine_path::generic>;
+    }
+}
+
+
 // DFA: the sum of the windows' squared residuals, in window order.
 struct dfa_sink {
     static constexpr window_extra EXTRA = window_extra::none;
@@ -320,22 +343,31 @@ struct dfa_sink {
 
 // Multifractal DFA: for each q the mean of F2_w^(q/2), as its logarithm kept by a
 // running maximum (log-sum-exp), so that no power overflows or underflows; for q = 0
-// the mean of log F2_w. Negligible windows count for q > 0 only.
+// the mean of log F2_w. Negligible windows count for q > 0 only. The windows' moments
+// go to the kernel (add_moments) HELD at a time, every q side by side, in window order.
 struct mfdfa_sink {
     static constexpr window_extra EXTRA = window_extra::variation;
     static constexpr double NEGLIGIBLE = 1e-24;
+    static constexpr uint32_t HELD = 64;
 
     const double *q;
     uint32_t nq;
     double n;
+    void (*moments)(const moment_job &);
+    std::vector<double> half_q;
     std::vector<double> top, sum; // per q: the largest (q/2) log F2_w so far, and sum of exp(. - top)
     double logs = 0.0;            // sum of log F2_w over the windows that are not negligible
     uint64_t kept = 0, negligible = 0;
+    uint32_t held = 0; // windows whose moments wait for the kernel
+    double held_log[HELD];
+    unsigned char held_tiny[HELD], held_zero[HELD];
 
-    mfdfa_sink(const double *q_, uint32_t nq_, uint32_t n_)
-        : q(q_), nq(nq_), n(static_cast<double>(n_)), top(nq_, -std::numeric_limits<double>::infinity()),
-          sum(nq_, 0.0)
+    mfdfa_sink(const double *q_, uint32_t nq_, uint32_t n_, void (*moments_)(const moment_job &))
+        : q(q_), nq(nq_), n(static_cast<double>(n_)), moments(moments_), half_q(nq_),
+          top(nq_, -std::numeric_limits<double>::infinity()), sum(nq_, 0.0)
     {
+        for (uint32_t i = 0; i < nq; ++i)
+            half_q[i] = 0.5 * q[i];
     }
 
     void add(double S_w, double variation)
@@ -346,23 +378,25 @@ struct mfdfa_sink {
         const double log_F2 = std::log(S_w / n);
         if (!tiny)
             logs = logs + log_F2;
-        for (uint32_t i = 0; i < nq; ++i) {
-            if (q[i] <= 0.0 && tiny)
-                continue;
-            if (q[i] == 0.0 || (q[i] > 0.0 && S_w == 0.0))
-                continue; // q = 0 is summed in logs; a zero F2_w adds nothing to q > 0
-            const double a = 0.5 * q[i] * log_F2;
-            if (a > top[i]) {
-                sum[i] = sum[i] * std::exp(top[i] - a) + 1.0;
-                top[i] = a;
-            } else {
-                sum[i] = sum[i] + std::exp(a - top[i]);
-            }
-        }
+        held_log[held] = log_F2;
+        held_tiny[held] = tiny;
+        held_zero[held] = S_w == 0.0;
+        if (++held == HELD)
+            flush();
     }
 
-    void merge(const mfdfa_sink &o)
+    void flush()
     {
+        if (held == 0)
+            return;
+        moments(moment_job{half_q.data(), nq, held, held_log, held_tiny, held_zero, top.data(), sum.data()});
+        held = 0;
+    }
+
+    void merge(mfdfa_sink &o)
+    {
+        flush();
+        o.flush();
         for (uint32_t i = 0; i < nq; ++i) {
             if (o.sum[i] == 0.0)
                 continue;
@@ -417,27 +451,6 @@ struct dcca_sink {
 };
 
 // ---- Windows laid apart -------------------------------------------------------------
-
-// The kernels of one instruction-set path.
-struct kernel_set {
-    void (*whole)(const window_job &);
-    void (*fits)(const segment_fit_job &);
-    void (*residuals)(const segment_residual_job &);
-};
-
-template <engine_path P>
-constexpr kernel_set kernels_of{whole_windows<P>, segment_fits<P>, segment_residuals<P>};
-
-kernel_set kernels_for(engine_path path)
-{
-    switch (engine_path_resolved(path)) {
-#if defined(__x86_64__) || defined(__i386__)
-    case engine_path::avx512: return kernels_of<engine_path::avx512>;
-    case engine_path::avx2: return kernels_of<engine_path::avx2>;
-#endif
-    default: return kernels_of<engine_path::generic>;
-    }
-}
 
 inline lane_source lane_at(const sequence &s, uint64_t b) { return {s.x + b, s.scale, s.mean, s.N - b}; }
 
@@ -1025,7 +1038,9 @@ void mfdfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes
 {
     const column_sizes cs(x, N, C, sizes, count, options);
     const std::vector<mfdfa_sink> moments =
-        cs.sinks<mfdfa_sink>([&cs, q, nq](uint64_t pr) { return mfdfa_sink(q, nq, cs.size(pr)); });
+        cs.sinks<mfdfa_sink>([&cs, q, nq, &options](uint64_t pr) {
+            return mfdfa_sink(q, nq, cs.size(pr), kernels_for(options.path).moments);
+        });
     for (uint64_t pr = 0; pr < cs.pairs(); ++pr) {
         const uint64_t c = pr / count, k = pr % count;
         const bool propagated = cs.propagated(pr);

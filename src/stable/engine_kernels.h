@@ -120,8 +120,27 @@ struct segment_residual_job {
     double *cross;
 };
 
+// The multifractal moments of windows in order (mfdfa_sink): for every q (q[i] / 2 in
+// half_q[i]) and window w, unless the window is left out of that q (q = 0, summed
+// apart; tiny[w] and q <= 0; zero[w] and q > 0), with a = half_q[i] * log_F2[w] and
+// e = exp(-|a - top[i]|) (a fixed sequence of IEEE operations, the same on every
+// path, within 2 ulp of the exponential):
+//     a > top[i]:  sum[i] = sum[i] * e + 1, top[i] = a;   otherwise sum[i] = sum[i] + e.
+struct moment_job {
+    const double *half_q;
+    uint32_t nq;
+    uint32_t count;
+    const double *log_F2;
+    const unsigned char *tiny;
+    const unsigned char *zero;
+    double *top;
+    double *sum;
+};
+
 template <engine_path P>
 void whole_windows(const window_job &job);
+template <engine_path P>
+void add_moments(const moment_job &job);
 template <engine_path P>
 void segment_fits(const segment_fit_job &job);
 template <engine_path P>
@@ -130,6 +149,8 @@ void segment_residuals(const segment_residual_job &job);
 template <>
 void whole_windows<engine_path::generic>(const window_job &job);
 template <>
+void add_moments<engine_path::generic>(const moment_job &job);
+template <>
 void segment_fits<engine_path::generic>(const segment_fit_job &job);
 template <>
 void segment_residuals<engine_path::generic>(const segment_residual_job &job);
@@ -137,11 +158,15 @@ void segment_residuals<engine_path::generic>(const segment_residual_job &job);
 template <>
 void whole_windows<engine_path::avx2>(const window_job &job);
 template <>
+void add_moments<engine_path::avx2>(const moment_job &job);
+template <>
 void segment_fits<engine_path::avx2>(const segment_fit_job &job);
 template <>
 void segment_residuals<engine_path::avx2>(const segment_residual_job &job);
 template <>
 void whole_windows<engine_path::avx512>(const window_job &job);
+template <>
+void add_moments<engine_path::avx512>(const moment_job &job);
 template <>
 void segment_fits<engine_path::avx512>(const segment_fit_job &job);
 template <>
