@@ -465,7 +465,7 @@ public:
 
     window_batch(const sequence *s, const basis &B, bool omit, const kernel_set &kernels, Sink &sink)
         : s_(s), B_(B), check_(omit && K == 1 && s[0].any_nonfinite), kernels_(kernels), sink_(sink),
-          work_doubles_(whole_windows_work(B.n, B.order, K)), work_(new double[work_doubles_])
+          work_doubles_(whole_windows_work(B.n, K)), work_(new double[work_doubles_])
     {
     }
 

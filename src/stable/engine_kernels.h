@@ -68,16 +68,19 @@ struct window_job {
     size_t work_doubles;
 };
 
-// Windows up to this size keep their profile in the working block between passes.
-constexpr uint32_t BLOCK_SAMPLES = 4096;
+// Windows up to this size (half of it with two sequences) keep their profile in the
+// working block between passes.
+constexpr uint32_t BLOCK_SAMPLES = 8192;
 // The most lanes any path takes at once.
 constexpr uint32_t MOST_LANES = 16;
 
-// The block whole_windows can use for windows of n samples with K sequences, in doubles
-// (0 above BLOCK_SAMPLES, where the profile is formed again).
-inline size_t whole_windows_work(uint32_t n, uint32_t order, int K)
+// Whether windows of n samples with K sequences keep their profile in the block, and
+// the block whole_windows can use for them, in doubles (0 where the profile is formed
+// again).
+inline bool whole_windows_keep(uint32_t n, int K) { return uint64_t{n} * static_cast<uint64_t>(K) <= BLOCK_SAMPLES; }
+inline size_t whole_windows_work(uint32_t n, int K)
 {
-    return n <= BLOCK_SAMPLES ? (size_t{MOST_LANES} * static_cast<size_t>(K) + order) * n : 0;
+    return whole_windows_keep(n, K) ? size_t{MOST_LANES} * static_cast<size_t>(K) * n : 0;
 }
 
 // Segments of long windows, for windows too few to fill the lanes. Segment u covers
