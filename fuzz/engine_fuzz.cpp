@@ -17,19 +17,25 @@ struct configuration {
     dfa_options options;
 };
 
-// The configurations each input runs in; the first is the reference. The thread count
-// changes no bit. This is the one place where further settings that must leave the
-// bits alone are listed: the instruction-set path of the engine, once dfa_options
-// chooses one, goes here (each path the CPU has against the generic one).
+// The configurations each input runs in; the first, the generic path on one thread, is
+// the reference. Neither the thread count nor the instruction-set path changes a bit;
+// this is the one place where such settings are listed. Each path the CPU has runs on
+// one thread and on several.
 std::vector<configuration> engine_configurations(const dfa_options &base, uint32_t threads)
 {
     std::vector<configuration> list;
-    dfa_options o = base;
-    o.threads = 1;
-    list.push_back({"1 thread", o});
-    for (uint32_t t : {2u, threads}) {
-        o.threads = t;
-        list.push_back({std::to_string(t) + " threads", o});
+    for (engine_path path : {engine_path::generic, engine_path::avx2, engine_path::avx512}) {
+        if (!engine_path_available(path))
+            continue;
+        dfa_options o = base;
+        o.path = path;
+        const std::string name = std::string(engine_path_name(path)) + ", ";
+        o.threads = 1;
+        list.push_back({name + "1 thread", o});
+        for (uint32_t t : {2u, threads}) {
+            o.threads = t;
+            list.push_back({name + std::to_string(t) + " threads", o});
+        }
     }
     return list;
 }

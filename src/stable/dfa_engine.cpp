@@ -4,6 +4,7 @@
 #include "exact_fp.h"
 
 #include "dfa_engine.h"
+#include "engine_kernels.h"
 #include "running_sum.h"
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -119,15 +122,9 @@ inline dd exact(uint64_t v)
 
 // ---- The window's basis ------------------------------------------------------------
 
-// The Gram polynomials of one window size, up to the order of the call, with what
-// both methods of evaluation need.
-struct basis {
-    uint32_t n;
-    uint32_t order;
-    double two_over_n;  // t_k = (k - (n - 1) / 2) * two_over_n
-    double half;        // (n - 1) / 2, exact
-    double beta[DFA_MAX_ORDER + 1];
-    double h[DFA_MAX_ORDER + 1];
+// The Gram polynomials of one window size, up to the order of the call: the lanes'
+// doubles (window_basis), and the same in double-double for the moving windows.
+struct basis : window_basis {
     dd beta_dd[DFA_MAX_ORDER + 1];
     dd h_dd[DFA_MAX_ORDER + 1];
 };
@@ -150,6 +147,7 @@ basis make_basis(uint32_t n, uint32_t order)
     for (uint32_t j = 0; j <= order; ++j) {
         B.beta[j] = B.beta_dd[j].hi;
         B.h[j] = B.h_dd[j].hi;
+        B.inv_h[j] = (exact(1.0) / B.h_dd[j]).hi;
     }
     return B;
 }
@@ -233,6 +231,45 @@ struct sequence {
     }
 };
 
+// The largest magnitude among the finite samples, and whether any is not finite: four
+// vectors of maxima side by side, the rare sequence with an infinity scanned again.
+double largest_finite(const double *x, uint32_t N, bool &any_nonfinite)
+{
+    typedef double two __attribute__((vector_size(16)));
+    typedef int64_t two_mask __attribute__((vector_size(16)));
+    const two_mask magnitude = {0x7fffffffffffffff, 0x7fffffffffffffff};
+    two top[4] = {}, unordered = {};
+    uint32_t i = 0;
+    for (; i + 8 <= N; i += 8)
+        for (int j = 0; j < 4; ++j) {
+            two v;
+            std::memcpy(&v, x + i + 2 * j, sizeof v);
+            const two a = reinterpret_cast<two>(reinterpret_cast<two_mask>(v) & magnitude);
+            top[j] = a > top[j] ? a : top[j]; // a NaN never wins
+            unordered = a != a ? two{1.0, 1.0} : unordered;
+        }
+    double largest = 0.0;
+    bool nan = unordered[0] != 0.0 || unordered[1] != 0.0;
+    for (const two &t : top)
+        for (int l = 0; l < 2; ++l)
+            largest = t[l] > largest ? t[l] : largest;
+    for (; i < N; ++i) {
+        const double a = std::fabs(x[i]);
+        nan = nan || a != a;
+        largest = a > largest ? a : largest;
+    }
+    any_nonfinite = nan || largest == std::numeric_limits<double>::infinity();
+    if (largest == std::numeric_limits<double>::infinity()) {
+        largest = 0.0;
+        for (i = 0; i < N; ++i) {
+            const double a = std::fabs(x[i]);
+            if (a <= std::numeric_limits<double>::max() && a > largest)
+                largest = a;
+        }
+    }
+    return largest;
+}
+
 bool window_is_finite(const sequence &s, uint64_t b, uint32_t n)
 {
     for (uint64_t i = b; i < b + n; ++i)
@@ -243,167 +280,34 @@ bool window_is_finite(const sequence &s, uint64_t b, uint32_t n)
 
 // ---- Windows laid apart: two passes a window ----------------------------------------
 
-// P_0(t) .. P_m(t) into p, m fixed at compile time (ORDER >= 0) or the basis' order.
-template <int ORDER>
-inline void evaluate_fixed(const basis &B, double t, double *p)
-{
-    if constexpr (ORDER < 0) {
-        evaluate(B, t, p);
-    } else {
-        p[0] = 1.0;
-        if constexpr (ORDER >= 1)
-            p[1] = t;
-        for (int j = 1; j < ORDER; ++j)
-            p[j + 1] = t * p[j] - B.beta[j] * p[j - 1];
-    }
-}
-
-// Two lanes a vector where the compiler has vector extensions (SSE2 on x86, NEON on
-// AArch64), one otherwise. Lanes never mix: each is one window's arithmetic.
-#if defined(__GNUC__) || defined(__clang__)
-typedef double pair __attribute__((vector_size(16)));
-constexpr int PAIR = 2;
-inline pair broadcast(double v) { return pair{v, v}; }
-inline pair lanes_of(const double *v) { return pair{v[0], v[1]}; }
-inline void store_lanes(double *out, pair v)
-{
-    out[0] = v[0];
-    out[1] = v[1];
-}
-#else
-typedef double pair;
-constexpr int PAIR = 1;
-inline pair broadcast(double v) { return v; }
-inline pair lanes_of(const double *v) { return v[0]; }
-inline void store_lanes(double *out, pair v) { out[0] = v; }
-#endif
-
-// One lane of a pass: the samples of one window of one sequence, from the window's
-// first sample on, scaled and shifted as that sequence is.
-struct lane_src {
-    const double *x;
-    double scale;
-    double mean;
-};
-
-inline lane_src lane_at(const sequence &s, uint64_t b) { return {s.x + b, s.scale, s.mean}; }
-
-// What a pass yields beside each lane's sum of squared residuals.
-enum class extra {
-    none,
-    variation, // each lane's sum of squares of its profile about the profile's mean
-    cross,     // vectors 2i and 2i + 1 hold two sequences' lanes of the same windows:
-               // the sum of the products of their residuals, lane by lane
-};
-
-// Sums of squared residuals of the G lanes src[0..G) over the basis' window size,
-// side by side (PAIR lanes a vector, G / PAIR vectors), so that their dependency
-// chains overlap; the basis is evaluated once for all of them. ORDER is the order
-// when it is fixed at compile time, -1 otherwise. `more` gets G values (variation)
-// or G / 2 (cross). A long window reads the stop flag every LOOK_EVERY samples and,
-// raised, leaves its results unfinished.
-template <int G, int ORDER, extra E>
-void window_residuals(const lane_src *src, const basis &B, double *S, double *more, const stop_state &stop)
-{
-    static_assert(G % PAIR == 0, "whole vectors of lanes");
-    constexpr int V = G / PAIR;
-    static_assert(E != extra::cross || V % 2 == 0, "lanes of two sequences in pairs of vectors");
-    const uint32_t m = ORDER >= 0 ? static_cast<uint32_t>(ORDER) : B.order;
-    // The scaled, shifted samples k of the lanes of vector q. Every sample here is
-    // finite: windows that hold another are left out before they get here, or make
-    // every result NaN.
-    auto v = [src](int q, uint64_t k) {
-        double lanes[PAIR];
-        for (int l = 0; l < PAIR; ++l) {
-            const lane_src &ls = src[q * PAIR + l];
-            lanes[l] = ls.x[k] * ls.scale - ls.mean;
-        }
-        return lanes_of(lanes);
-    };
-    double p[DFA_MAX_ORDER + 1];
-    pair c[V][DFA_MAX_ORDER + 1];
-    running_sum<pair> d[V];
-    for (int q = 0; q < V; ++q) {
-        d[q] = running_sum<pair>{broadcast(0.0), broadcast(0.0)};
-        for (uint32_t j = 0; j <= m; ++j)
-            c[q][j] = broadcast(0.0);
-    }
-    // k = 0: d = 0 adds nothing to the moments.
-    for (uint32_t k = 1; k < B.n; ++k) {
-        if (k % LOOK_EVERY == 0 && stop.raised())
-            return;
-        evaluate_fixed<ORDER>(B, (static_cast<double>(k) - B.half) * B.two_over_n, p);
-        for (int q = 0; q < V; ++q) {
-            const pair dk = d[q].add(v(q, k));
-            for (uint32_t j = 0; j <= m; ++j)
-                c[q][j] = c[q][j] + dk * p[j];
-        }
-    }
-    pair Sq[V], r[V], sd[V], sdd[V], cross[V / 2 > 0 ? V / 2 : 1];
-    evaluate_fixed<ORDER>(B, (0.0 - B.half) * B.two_over_n, p);
-    for (int q = 0; q < V; ++q) {
-        for (uint32_t j = 0; j <= m; ++j)
-            c[q][j] = c[q][j] / B.h[j];
-        d[q] = running_sum<pair>{broadcast(0.0), broadcast(0.0)};
-        // k = 0, where d = 0: the residual is minus the fit.
-        pair fit = broadcast(0.0);
-        for (uint32_t j = 0; j <= m; ++j)
-            fit = fit + c[q][j] * p[j];
-        r[q] = broadcast(0.0) - fit;
-        Sq[q] = r[q] * r[q];
-        sd[q] = sdd[q] = broadcast(0.0);
-    }
-    if constexpr (E == extra::cross)
-        for (int i = 0; i < V / 2; ++i)
-            cross[i] = r[2 * i] * r[2 * i + 1];
-    for (uint32_t k = 1; k < B.n; ++k) {
-        if (k % LOOK_EVERY == 0 && stop.raised())
-            return;
-        evaluate_fixed<ORDER>(B, (static_cast<double>(k) - B.half) * B.two_over_n, p);
-        for (int q = 0; q < V; ++q) {
-            const pair dk = d[q].add(v(q, k));
-            pair fit = broadcast(0.0);
-            for (uint32_t j = 0; j <= m; ++j)
-                fit = fit + c[q][j] * p[j];
-            r[q] = dk - fit;
-            Sq[q] = Sq[q] + r[q] * r[q];
-            if constexpr (E == extra::variation) {
-                sd[q] = sd[q] + dk;
-                sdd[q] = sdd[q] + dk * dk;
-            }
-        }
-        if constexpr (E == extra::cross)
-            for (int i = 0; i < V / 2; ++i)
-                cross[i] = cross[i] + r[2 * i] * r[2 * i + 1];
-    }
-    for (int q = 0; q < V; ++q) {
-        store_lanes(S + q * PAIR, Sq[q]);
-        if constexpr (E == extra::variation)
-            store_lanes(more + q * PAIR, sdd[q] - sd[q] * sd[q] / static_cast<double>(B.n));
-    }
-    if constexpr (E == extra::cross)
-        for (int i = 0; i < V / 2; ++i)
-            store_lanes(more + i * PAIR, cross[i]);
-}
-
-// window_residuals with the order fixed at compile time where it is small.
-template <int G, extra E>
-void window_residuals_of(const lane_src *src, const basis &B, double *S, double *more, const stop_state &stop)
-{
-    switch (B.order) {
-    case 0: return window_residuals<G, 0, E>(src, B, S, more, stop);
-    case 1: return window_residuals<G, 1, E>(src, B, S, more, stop);
-    case 2: return window_residuals<G, 2, E>(src, B, S, more, stop);
-    case 3: return window_residuals<G, 3, E>(src, B, S, more, stop);
-    default: return window_residuals<G, -1, E>(src, B, S, more, stop);
-    }
-}
-
 // ---- What is made of each window ----------------------------------------------------
+
+// The kernels of one instruction-set path.
+struct kernel_set {
+    void (*whole)(const window_job &);
+    void (*fits)(const segment_fit_job &);
+    void (*residuals)(const segment_residual_job &);
+    void (*moments)(const moment_job &);
+};
+
+template <engine_path P>
+constexpr kernel_set kernels_of{whole_windows<P>, segment_fits<P>, segment_residuals<P>, add_moments<P>};
+
+kernel_set kernels_for(engine_path path)
+{
+    switch (engine_path_resolved(path)) {
+#if defined(__x86_64__) || defined(__i386__)
+    case engine_path::avx512: return kernels_of<engine_path::avx512>;
+    case engine_path::avx2: return kernels_of<engine_path::avx2>;
+#endif
+    default: return kernels_of<engine_path::generic>;
+    }
+}
+
 
 // DFA: the sum of the windows' squared residuals, in window order.
 struct dfa_sink {
-    static constexpr extra EXTRA = extra::none;
+    static constexpr window_extra EXTRA = window_extra::none;
     double S = 0.0;
     uint64_t kept = 0;
     void add(double S_w, double)
@@ -418,79 +322,33 @@ struct dfa_sink {
     }
 };
 
-// Powers u^(2|q|) = ratio^(|q|/2) of the fourth root u of a ratio in [0, 1], each at
-// most 1, so that no moment overflows. Where 2|q| = k is a whole number up to
-// TABLE, as on the usual grids of q, u^k is the product u^(k/2) u^(k - k/2) from a
-// table built by that rule: a few products in place of a call of exp, with the same
-// bits on every platform and for every set of q. Other q take exp(2|q| log u).
-struct root_powers {
-    static constexpr uint32_t TABLE = 64;
-    double u;
-    double table[TABLE + 1];
-
-    root_powers(double u_, uint32_t largest) : u(u_)
-    {
-        table[0] = 1.0;
-        table[1] = u;
-        for (uint32_t k = 2; k <= largest; ++k)
-            table[k] = table[k / 2] * table[k - k / 2];
-    }
-
-    double of(double twice_q, uint32_t whole) const
-    {
-        return whole != 0 ? table[whole] : std::exp(twice_q * std::log(u));
-    }
-};
-
-// Multifractal DFA: for each q the mean of F2_w^(q/2), kept as a sum of
-// (F2_w / reference)^(q/2) with the largest F2_w so far as the reference of q > 0 and
-// the smallest for q < 0 (sums rescaled when it moves), so that every term is at most
-// 1 and no power overflows or underflows into the result; for q = 0 the mean of
-// log F2_w. Negligible windows count for q > 0 only.
+// Multifractal DFA: for each q the mean of F2_w^(q/2), as its logarithm kept by a
+// running maximum (log-sum-exp), so that no power overflows or underflows; for q = 0
+// the mean of log F2_w. Negligible windows count for q > 0 only. The windows' moments
+// go to the kernel (add_moments) HELD at a time, every q side by side, in window order.
 struct mfdfa_sink {
-    static constexpr extra EXTRA = extra::variation;
+    static constexpr window_extra EXTRA = window_extra::variation;
     static constexpr double NEGLIGIBLE = 1e-24;
+    static constexpr uint32_t HELD = 64;
 
     const double *q;
     uint32_t nq;
     double n;
-    std::vector<double> twice_q; // 2|q|
-    std::vector<uint32_t> whole; // 2|q| where that is a whole number up to the table's, else 0
-    std::vector<uint32_t> side[2]; // the i of q[i] < 0 ([0]) and of q[i] > 0 ([1])
-    uint32_t largest[2] = {1, 1};  // the largest whole of each side
-    double high = 0.0;           // the fourth root of the largest F2_w taken for q > 0 (0: none yet)
-    double low = 0.0;            // the fourth root of the smallest F2_w taken for q < 0 (0: none yet)
-    std::vector<double> sum;    // per q: the sum of (F2_w / reference)^(q/2)
-    double logs = 0.0;          // sum of log F2_w over the windows that are not negligible
+    void (*moments)(const moment_job &);
+    std::vector<double> half_q;
+    std::vector<double> top, sum; // per q: the largest (q/2) log F2_w so far, and sum of exp(. - top)
+    double logs = 0.0;            // sum of log F2_w over the windows that are not negligible
     uint64_t kept = 0, negligible = 0;
+    uint32_t held = 0; // windows whose moments wait for the kernel
+    double held_log[HELD];
+    unsigned char held_tiny[HELD], held_zero[HELD];
 
-    mfdfa_sink(const double *q_, uint32_t nq_, uint32_t n_)
-        : q(q_), nq(nq_), n(static_cast<double>(n_)), twice_q(nq_), whole(nq_), sum(nq_, 0.0)
+    mfdfa_sink(const double *q_, uint32_t nq_, uint32_t n_, void (*moments_)(const moment_job &))
+        : q(q_), nq(nq_), n(static_cast<double>(n_)), moments(moments_), half_q(nq_),
+          top(nq_, -std::numeric_limits<double>::infinity()), sum(nq_, 0.0)
     {
-        for (uint32_t i = 0; i < nq; ++i) {
-            twice_q[i] = 2.0 * std::fabs(q[i]);
-            const bool in_table = twice_q[i] == std::floor(twice_q[i]) && twice_q[i] <= root_powers::TABLE;
-            whole[i] = in_table ? static_cast<uint32_t>(twice_q[i]) : 0;
-            if (q[i] != 0.0) {
-                side[q[i] > 0.0].push_back(i);
-                largest[q[i] > 0.0] = std::max(largest[q[i] > 0.0], whole[i]);
-            }
-        }
-    }
-
-    // Adds u^(2|q|) to the sums of the q on one side of 0 (positive, or not), after
-    // rescaling them by rescale^(2|q|) where rescale < 1 (both fourth roots).
-    void take(bool positive, double u, double rescale)
-    {
-        const root_powers term(u, largest[positive]);
-        if (rescale < 1.0) {
-            const root_powers by(rescale, largest[positive]);
-            for (const uint32_t i : side[positive])
-                sum[i] = sum[i] * by.of(twice_q[i], whole[i]) + term.of(twice_q[i], whole[i]);
-            return;
-        }
-        for (const uint32_t i : side[positive])
-            sum[i] = sum[i] + term.of(twice_q[i], whole[i]);
+        for (uint32_t i = 0; i < nq; ++i)
+            half_q[i] = 0.5 * q[i];
     }
 
     void add(double S_w, double variation)
@@ -498,57 +356,44 @@ struct mfdfa_sink {
         ++kept;
         const bool tiny = !(S_w > NEGLIGIBLE * variation);
         negligible += tiny;
-        const double F2 = S_w / n;
-        const double root = std::sqrt(std::sqrt(F2));
-        if (F2 > 0.0) { // a zero F2_w adds nothing to q > 0
-            if (root > high) {
-                take(true, 1.0, high / root);
-                high = root;
-            } else {
-                take(true, root / high, 1.0);
-            }
-        }
-        if (tiny)
-            return;
-        logs = logs + std::log(F2);
-        if (low == 0.0 || root < low) {
-            take(false, 1.0, low == 0.0 ? 1.0 : root / low);
-            low = root;
-        } else {
-            take(false, low / root, 1.0);
-        }
+        const double log_F2 = std::log(S_w / n);
+        if (!tiny)
+            logs = logs + log_F2;
+        held_log[held] = log_F2;
+        held_tiny[held] = tiny;
+        held_zero[held] = S_w == 0.0;
+        if (++held == HELD)
+            flush();
     }
 
-    // Adds the sums of o (of later windows) to these, each side on the larger (q > 0)
-    // or smaller (q < 0) reference of the two.
-    void merge(const mfdfa_sink &o)
+    void flush()
     {
+        if (held == 0)
+            return;
+        moments(moment_job{half_q.data(), nq, held, held_log, held_tiny, held_zero, top.data(), sum.data()});
+        held = 0;
+    }
+
+    void merge(mfdfa_sink &o)
+    {
+        flush();
+        o.flush();
         for (uint32_t i = 0; i < nq; ++i) {
-            if (q[i] == 0.0 || o.sum[i] == 0.0)
+            if (o.sum[i] == 0.0)
                 continue;
-            const bool positive = q[i] > 0.0;
-            const double mine = positive ? high : low, theirs = positive ? o.high : o.low;
-            if (sum[i] == 0.0) {
-                sum[i] = o.sum[i];
-            } else if (positive ? theirs > mine : theirs < mine) {
-                const double rescale = positive ? mine / theirs : theirs / mine;
-                sum[i] = sum[i] * root_powers(rescale, largest[positive]).of(twice_q[i], whole[i]) + o.sum[i];
+            if (sum[i] == 0.0 || o.top[i] > top[i]) {
+                sum[i] = sum[i] == 0.0 ? o.sum[i] : sum[i] * std::exp(top[i] - o.top[i]) + o.sum[i];
+                top[i] = o.top[i];
             } else {
-                const double rescale = positive ? theirs / mine : mine / theirs;
-                sum[i] = sum[i] + o.sum[i] * root_powers(rescale, largest[positive]).of(twice_q[i], whole[i]);
+                sum[i] = sum[i] + o.sum[i] * std::exp(o.top[i] - top[i]);
             }
         }
-        if (o.high > high)
-            high = o.high;
-        if (o.low != 0.0 && (low == 0.0 || o.low < low))
-            low = o.low;
         logs = logs + o.logs;
         kept += o.kept;
         negligible += o.negligible;
     }
 
-    // Fq for q[i] of the scaled sequence: reference^2 (sum / used)^(1/q), with the
-    // reference the fourth root of the largest (q > 0) or smallest (q < 0) F2_w.
+    // Fq for q[i] of the scaled sequence.
     double Fq(uint32_t i) const
     {
         const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -559,15 +404,15 @@ struct mfdfa_sink {
             return std::exp(0.5 * logs / static_cast<double>(used));
         if (sum[i] == 0.0)
             return 0.0; // q > 0 and every F2_w zero
-        const double reference = q[i] > 0.0 ? high : low;
-        return reference * reference * std::exp((std::log(sum[i]) - std::log(static_cast<double>(used))) / q[i]);
+        const double log_mean = top[i] + std::log(sum[i]) - std::log(static_cast<double>(used));
+        return std::exp(log_mean / q[i]);
     }
 };
 
 // DCCA: the sums of the windows' squared residuals of both sequences and of the
 // products of their residuals.
 struct dcca_sink {
-    static constexpr extra EXTRA = extra::cross;
+    static constexpr window_extra EXTRA = window_extra::cross;
     double Sxx = 0.0, Syy = 0.0, Sxy = 0.0;
     uint64_t kept = 0;
     void add(double xx, double yy, double xy)
@@ -588,17 +433,21 @@ struct dcca_sink {
 
 // ---- Windows laid apart -------------------------------------------------------------
 
-// Windows of one sequence (K = 1) or of two at once (K = 2), taken GROUP lanes at a
-// time in the order they are added and handed to the sink in that order; with one
-// sequence under omit, those that hold a non-finite sample are dropped on the way.
+inline lane_source lane_at(const sequence &s, uint64_t b) { return {s.x + b, s.scale, s.mean, s.N - b}; }
+
+// Windows of one sequence (K = 1) or of two at once (K = 2), whole, handed to the
+// kernel BATCH at a time in the order they are added and to the sink in that order;
+// with one sequence under omit, those that hold a non-finite sample are dropped on
+// the way.
 template <int K, class Sink>
 class window_batch {
 public:
-    static constexpr int GROUP = 8;                // lanes a pass
-    static constexpr int WINDOWS = GROUP / K;      // windows a pass
+    static constexpr uint32_t BATCH = 64;
 
-    window_batch(const sequence *s, const basis &B, bool omit, Sink &sink, const stop_state &stop)
-        : s_(s), B_(B), check_(omit && K == 1 && s[0].any_nonfinite), sink_(sink), stop_(stop)
+    window_batch(const sequence *s, const basis &B, bool omit, const kernel_set &kernels, Sink &sink,
+                 const stop_state &stop)
+        : s_(s), B_(B), check_(omit && K == 1 && s[0].any_nonfinite), kernels_(kernels), sink_(sink), stop_(stop),
+          work_doubles_(whole_windows_work(B.n, K)), work_(new double[work_doubles_])
     {
     }
 
@@ -606,68 +455,183 @@ public:
     {
         if (check_ && !window_is_finite(s_[0], b, B_.n))
             return;
-        starts_[held_++] = b;
-        if (held_ == WINDOWS)
-            pass(held_);
+        starts_[held_] = b;
+        if (++held_ == BATCH)
+            flush();
     }
 
-    // The windows still held, as few lanes at a time as whole vectors allow (the
-    // lanes past the last window repeat it and are dropped); call once all are added.
-    void finish()
-    {
-        while (held_ > 0)
-            pass(held_);
-    }
+    // The windows still held; call once all are added.
+    void finish() { flush(); }
 
 private:
-    // The first `count` windows held (all, or what fits the smallest pass).
-    void pass(int count)
+    // Stopped, the windows held are dropped and the sink stays unfinished.
+    void flush()
     {
-        constexpr int SMALL = K == 1 ? PAIR : 2 * PAIR; // lanes of the smallest pass
-        if (count == WINDOWS)
-            run<GROUP>(count);
-        else
-            run<SMALL>(count < SMALL / K ? count : SMALL / K);
-    }
-
-    template <int LANES>
-    void run(int count)
-    {
-        constexpr int W = LANES / K; // windows this pass
-        lane_src src[LANES];
-        for (int w = 0; w < W; ++w) {
-            const uint64_t b = starts_[w < count ? w : count - 1];
-            if constexpr (K == 1) {
-                src[w] = lane_at(s_[0], b);
-            } else { // vector 2i: the x lanes of its windows, vector 2i + 1: their y lanes
-                const int vec = w / PAIR, l = w % PAIR;
-                src[(2 * vec) * PAIR + l] = lane_at(s_[0], b);
-                src[(2 * vec + 1) * PAIR + l] = lane_at(s_[1], b);
-            }
+        if (held_ == 0 || stop_.raised()) {
+            held_ = 0;
+            return;
         }
-        double S[LANES], more[LANES];
-        window_residuals_of<LANES, Sink::EXTRA>(src, B_, S, more, stop_);
-        for (int w = 0; w < count; ++w) {
-            if constexpr (K == 1) {
-                sink_.add(S[w], more[w]);
-            } else {
-                const int vec = w / PAIR, l = w % PAIR;
-                sink_.add(S[(2 * vec) * PAIR + l], S[(2 * vec + 1) * PAIR + l], more[vec * PAIR + l]);
-            }
+        lane_source seq[K];
+        for (int a = 0; a < K; ++a)
+            seq[a] = lane_at(s_[a], 0);
+        const window_job job{&B_, seq, starts_, held_, K, Sink::EXTRA, S_, more_, work_.get(), work_doubles_};
+        kernels_.whole(job);
+        for (uint32_t w = 0; w < held_; ++w) {
+            if constexpr (K == 1)
+                sink_.add(S_[w], more_[w]);
+            else
+                sink_.add(S_[2 * w], S_[2 * w + 1], more_[w]);
         }
-        for (int w = count; w < held_; ++w)
-            starts_[w - count] = starts_[w];
-        held_ -= count;
+        held_ = 0;
     }
 
     const sequence *s_;
     const basis &B_;
     bool check_;
+    const kernel_set &kernels_;
     Sink &sink_;
     const stop_state &stop_;
-    uint64_t starts_[WINDOWS];
-    int held_ = 0;
+    size_t work_doubles_;
+    std::unique_ptr<double[]> work_; // each window's profile between its two passes
+    uint64_t starts_[BATCH];
+    double S_[BATCH * K], more_[BATCH];
+    uint32_t held_ = 0;
 };
+
+// ---- Windows too few to fill the lanes: segments -----------------------------------
+
+// A run of fewer windows than this cuts each window longer than SEGMENT_SAMPLES + 1
+// into segments, so that every lane has work. Both depend on nothing but the run.
+constexpr uint64_t SEGMENTED_BELOW = 8;
+constexpr uint32_t SEGMENT_SAMPLES = 2048;
+
+inline bool segmented(uint64_t windows, uint32_t n) { return windows < SEGMENTED_BELOW && n - 1 > SEGMENT_SAMPLES; }
+
+// The windows starting at `starts` (all kept), each cut into segments: a head of
+// (n - 1) mod SEGMENT_SAMPLES samples from k = 1 if that is not 0, then whole segments
+// of SEGMENT_SAMPLES. Each segment's fit pass runs on its own running sum; the
+// window's moments are then those sums plus the profile before each segment (a
+// double-double prefix of the segments' totals) times the segment's sums of P_j,
+// added in segment order; the residual pass starts each segment's running sum at
+// that prefix. The sink gets the windows in order.
+template <int K, class Sink>
+void segmented_windows(const sequence *s, const basis &B, const kernel_set &kernels, const std::vector<uint64_t> &starts,
+                       Sink &sink, const stop_state &stop)
+{
+    const uint32_t n = B.n, J = B.order + 1, L = SEGMENT_SAMPLES;
+    const uint32_t full = (n - 1) / L, head = (n - 1) % L, per = full + (head > 0 ? 1 : 0);
+    const size_t windows = starts.size(), units = windows * per * K;
+    // Unit (w, g, a) = (w per + g) K + a; the heads and the whole segments each go to
+    // the kernels as one call of equal lengths.
+    std::vector<lane_source> src(units);
+    std::vector<uint32_t> first(units);
+    for (size_t w = 0; w < windows; ++w)
+        for (uint32_t g = 0; g < per; ++g)
+            for (int a = 0; a < K; ++a) {
+                const size_t u = (w * per + g) * K + static_cast<size_t>(a);
+                src[u] = lane_at(s[a], starts[w]);
+                first[u] = head > 0 ? (g == 0 ? 1 : 1 + head + (g - 1) * L) : 1 + g * L;
+            }
+    // Units of one length, contiguous: the heads, then the rest.
+    std::vector<size_t> order;
+    order.reserve(units);
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t u = 0; u < units; ++u) {
+            const bool is_head = head > 0 && (u / K) % per == 0;
+            if (is_head == (pass == 0))
+                order.push_back(u);
+        }
+    const size_t heads = head > 0 ? windows * K : 0;
+    std::vector<lane_source> src_o(units);
+    std::vector<uint32_t> first_o(units);
+    for (size_t i = 0; i < units; ++i) {
+        src_o[i] = src[order[i]];
+        first_o[i] = first[order[i]];
+    }
+    std::vector<double> M(units * J), G(units * J), T_hi(units), T_lo(units);
+    auto fits = [&](size_t from, size_t count, uint32_t length) {
+        const segment_fit_job job{&B,
+                                  src_o.data() + from,
+                                  first_o.data() + from,
+                                  length,
+                                  static_cast<uint32_t>(count),
+                                  M.data() + from * J,
+                                  G.data() + from * J,
+                                  T_hi.data() + from,
+                                  T_lo.data() + from};
+        kernels.fits(job);
+    };
+    if (stop.raised())
+        return;
+    fits(0, heads, head);
+    fits(heads, units - heads, L);
+    if (stop.raised())
+        return;
+    // Where unit u went.
+    std::vector<size_t> at(units);
+    for (size_t i = 0; i < units; ++i)
+        at[order[i]] = i;
+
+    std::vector<double> D_hi(units), D_lo(units), coef(units * J);
+    for (size_t w = 0; w < windows; ++w)
+        for (int a = 0; a < K; ++a) {
+            dd D = exact(0.0), c[DFA_MAX_ORDER + 1];
+            for (uint32_t j = 0; j < J; ++j)
+                c[j] = exact(0.0);
+            for (uint32_t g = 0; g < per; ++g) {
+                const size_t i = at[(w * per + g) * K + static_cast<size_t>(a)];
+                D_hi[i] = D.hi;
+                D_lo[i] = D.lo;
+                for (uint32_t j = 0; j < J; ++j)
+                    c[j] = c[j] + (exact(M[i * J + j]) + D * exact(G[i * J + j]));
+                D = D + two_sum(T_hi[i], T_lo[i]);
+            }
+            for (uint32_t g = 0; g < per; ++g) {
+                const size_t i = at[(w * per + g) * K + static_cast<size_t>(a)];
+                for (uint32_t j = 0; j < J; ++j)
+                    coef[i * J + j] = (c[j] / B.h_dd[j]).hi;
+            }
+        }
+    std::vector<double> S(units), sd(units), sdd(units), cross(units);
+    auto residuals = [&](size_t from, size_t count, uint32_t length) {
+        const segment_residual_job job{&B,
+                                       src_o.data() + from,
+                                       first_o.data() + from,
+                                       length,
+                                       static_cast<uint32_t>(count),
+                                       D_hi.data() + from,
+                                       D_lo.data() + from,
+                                       coef.data() + from * J,
+                                       Sink::EXTRA,
+                                       S.data() + from,
+                                       sd.data() + from,
+                                       sdd.data() + from,
+                                       cross.data() + from / 2};
+        kernels.residuals(job);
+    };
+    residuals(0, heads, head);
+    residuals(heads, units - heads, L);
+    if (stop.raised())
+        return;
+    for (size_t w = 0; w < windows; ++w) {
+        double Sw[K] = {}, sum_d = 0.0, sum_dd = 0.0, cr = 0.0;
+        for (uint32_t g = 0; g < per; ++g) {
+            const size_t i0 = at[(w * per + g) * K];
+            for (int a = 0; a < K; ++a)
+                Sw[a] = Sw[a] + S[at[(w * per + g) * K + static_cast<size_t>(a)]];
+            if constexpr (Sink::EXTRA == window_extra::variation) {
+                sum_d = sum_d + sd[i0];
+                sum_dd = sum_dd + sdd[i0];
+            }
+            if constexpr (Sink::EXTRA == window_extra::cross)
+                cr = cr + cross[i0 / 2];
+        }
+        if constexpr (K == 1)
+            sink.add(Sw[0], sum_dd - sum_d * sum_d / static_cast<double>(n));
+        else
+            sink.add(Sw[0], Sw[1], cr);
+    }
+}
 
 // ---- Sliding windows with a short step: moments that move ---------------------------
 
@@ -856,26 +820,40 @@ void lay_windows(const sequence *s, const basis &B, const dfa_options &o, uint64
         sliding_short_step<K>(s, B, o.step, o.omit_nonfinite, w0, w1, sink, stop);
         return;
     }
-    window_batch<K, Sink> batch(s, B, o.omit_nonfinite, sink, stop);
+    const kernel_set kernels = kernels_for(o.path);
     const uint64_t N = s[0].N, n = B.n;
-    switch (o.layout) {
-    case dfa_layout::forward:
-        for (uint64_t b = w0 * n; b < w1 * n; b += n)
-            batch.add(b);
-        break;
-    case dfa_layout::both: { // the forward windows, then those laid from the end
-        const uint64_t W = N / n;
-        for (uint64_t w = w0; w < std::min(w1, W); ++w)
-            batch.add(w * n);
-        for (uint64_t w = std::max(w0, W); w < w1; ++w)
-            batch.add(N - (w - W + 1) * n);
-        break;
+    auto each_start = [&](auto &&take) {
+        switch (o.layout) {
+        case dfa_layout::forward:
+            for (uint64_t b = w0 * n; b < w1 * n; b += n)
+                take(b);
+            break;
+        case dfa_layout::both: { // the forward windows, then those laid from the end
+            const uint64_t W = N / n;
+            for (uint64_t w = w0; w < std::min(w1, W); ++w)
+                take(w * n);
+            for (uint64_t w = std::max(w0, W); w < w1; ++w)
+                take(N - (w - W + 1) * n);
+            break;
+        }
+        case dfa_layout::sliding:
+            for (uint64_t w = w0; w < w1; ++w)
+                take(w * o.step);
+            break;
+        }
+    };
+    if (segmented(w1 - w0, B.n)) {
+        const bool check = o.omit_nonfinite && K == 1 && s[0].any_nonfinite;
+        std::vector<uint64_t> starts;
+        each_start([&](uint64_t b) {
+            if (!check || window_is_finite(s[0], b, B.n))
+                starts.push_back(b);
+        });
+        segmented_windows<K>(s, B, kernels, starts, sink, stop);
+        return;
     }
-    case dfa_layout::sliding:
-        for (uint64_t w = w0; w < w1; ++w)
-            batch.add(w * o.step);
-        break;
-    }
+    window_batch<K, Sink> batch(s, B, o.omit_nonfinite, kernels, sink, stop);
+    each_start([&batch](uint64_t b) { batch.add(b); });
     batch.finish();
 }
 
@@ -890,8 +868,8 @@ uint64_t windows_a_run(const dfa_options &o, uint32_t n)
 {
     if (o.layout == dfa_layout::sliding && moves(o, n)) // moving costs the step, not n, a window;
         return std::max<uint64_t>(RUN_SAMPLES, 4 * uint64_t{n}) / o.step; // each run fits its first window whole
-    // At least a full pass of windows side by side: fewer would wait on their latency.
-    return std::max<uint64_t>(window_batch<1, dfa_sink>::WINDOWS, RUN_SAMPLES / n);
+    // At least SEGMENTED_BELOW windows: runs of fewer are the last of their pair.
+    return std::max<uint64_t>(SEGMENTED_BELOW, RUN_SAMPLES / n);
 }
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
@@ -1024,28 +1002,10 @@ struct block_read {
 };
 
 // The largest finite magnitude in x[from, to) and whether a sample there is not
-// finite: four maxima side by side, without branches, so the pass runs at the speed
-// of its loads.
+// finite.
 void scan_block(const double *x, uint64_t from, uint64_t to, block_read &r)
 {
-    constexpr double LARGEST_FINITE = std::numeric_limits<double>::max();
-    double top[4] = {0.0, 0.0, 0.0, 0.0};
-    bool nonfinite = false;
-    auto take = [&](double xi, double &t) {
-        const double a = std::fabs(xi);
-        const bool finite = a <= LARGEST_FINITE; // false for NaN too
-        nonfinite |= !finite;
-        const double kept = finite ? a : 0.0;
-        t = kept > t ? kept : t;
-    };
-    uint64_t i = from;
-    for (; i + 4 <= to; i += 4)
-        for (int l = 0; l < 4; ++l)
-            take(x[i + l], top[l]);
-    for (; i < to; ++i)
-        take(x[i], top[0]);
-    r.largest = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
-    r.nonfinite = nonfinite;
+    r.largest = largest_finite(x + from, static_cast<uint32_t>(to - from), r.nonfinite);
 }
 
 // The block's sum of its finite scaled samples, compensated (as good as double-double
@@ -1154,6 +1114,44 @@ struct column_sizes {
 
 uint32_t dfa_min_size(uint32_t order) { return order + 2 > 3 ? order + 2 : 3; }
 
+bool engine_path_available(engine_path path)
+{
+    switch (path) {
+    case engine_path::best:
+    case engine_path::generic: return true;
+#if defined(__x86_64__) || defined(__i386__)
+    case engine_path::avx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case engine_path::avx512: return __builtin_cpu_supports("avx512f");
+#else
+    case engine_path::avx2:
+    case engine_path::avx512: return false;
+#endif
+    }
+    return false;
+}
+
+engine_path engine_path_resolved(engine_path path)
+{
+    if (path == engine_path::best) {
+        for (engine_path p : {engine_path::avx512, engine_path::avx2})
+            if (engine_path_available(p))
+                return p;
+        return engine_path::generic;
+    }
+    return engine_path_available(path) ? path : engine_path::generic;
+}
+
+const char *engine_path_name(engine_path path)
+{
+    switch (path) {
+    case engine_path::best: return "best";
+    case engine_path::generic: return "generic";
+    case engine_path::avx2: return "avx2";
+    case engine_path::avx512: return "avx512";
+    }
+    return "?";
+}
+
 run_status dfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
                       const dfa_options &options, double *flucts, double *windows, stop_probe probe)
 {
@@ -1185,7 +1183,9 @@ run_status mfdfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t 
     stop_state stop(probe);
     const column_sizes cs(x, N, C, sizes, count, options, stop);
     const std::vector<mfdfa_sink> moments =
-        cs.sinks<mfdfa_sink>([&cs, q, nq](uint64_t pr) { return mfdfa_sink(q, nq, cs.size(pr)); });
+        cs.sinks<mfdfa_sink>([&cs, q, nq, &options](uint64_t pr) {
+            return mfdfa_sink(q, nq, cs.size(pr), kernels_for(options.path).moments);
+        });
     if (stop.raised())
         return run_status::stopped;
     for (uint64_t pr = 0; pr < cs.pairs(); ++pr) {

@@ -41,6 +41,7 @@
 // calling thread is one of the `threads` and the function always completes.
 #pragma once
 
+#include "engine_paths.h"
 #include "stop_probe.h"
 
 #include <cstdint>
@@ -59,6 +60,7 @@ struct dfa_options {
     bool normalize_samples = true;
     bool omit_nonfinite = false;
     uint32_t threads = 1; // at least 1
+    engine_path path = engine_path::best; // the same bits on every path
 };
 
 constexpr uint32_t DFA_MAX_ORDER = 10;

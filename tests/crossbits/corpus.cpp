@@ -484,16 +484,24 @@ bits_part engine_part(const corpus &c, analysis a, const std::string &name)
 
 const char *path_name(fluct_path path) { return path == fluct_path::avx2 ? "avx2" : "generic"; }
 
-// Thread counts: one, two, and more threads than most sizes have runs. When
-// dfa_options has its instruction-set path, each engine path joins here, by these
-// counts, `available` where engine_path_available says so: the check then skips the
-// paths this CPU lacks by name, and needs no other change.
+// The generic path on one, two, and more threads than most sizes have runs, then each
+// vector path of the engine on two, `available` where engine_path_available says so:
+// the check skips the paths this CPU lacks by name.
 std::vector<engine_config> engine_configurations()
 {
     std::vector<engine_config> configs;
     for (uint32_t threads : {1u, 2u, 7u})
         configs.push_back({std::to_string(threads) + (threads == 1 ? " thread" : " threads"), true,
-                           [threads](dfa_options &o) { o.threads = threads; }});
+                           [threads](dfa_options &o) {
+                               o.path = engine_path::generic;
+                               o.threads = threads;
+                           }});
+    for (engine_path path : {engine_path::avx2, engine_path::avx512})
+        configs.push_back({std::string(engine_path_name(path)) + ", 2 threads", engine_path_available(path),
+                           [path](dfa_options &o) {
+                               o.path = path;
+                               o.threads = 2;
+                           }});
     return configs;
 }
 

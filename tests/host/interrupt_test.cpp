@@ -111,10 +111,11 @@ const engine_gateway GATEWAYS[] = {
 
 } // namespace
 
-// Each engine gateway asks first before it reads anything, then every 2^20 samples as
-// it reads each sequence, then at once and every 10 ms while its workers run (the
-// calling thread asks; the workers only see a flag). Interrupted at its first poll, at
-// its second (reading x), and at the second and third polls of the work (10 and 20 ms
+// Each engine gateway's workers read each sequence in blocks, then do the windows; the
+// calling thread asks at the start of each of those steps and every 10 ms while its
+// workers run (the workers only see a flag). A sequence of 2^21 samples reads in
+// well under 10 ms: one poll each. Interrupted at its first poll (before anything is
+// read), at its second, and at the second and third polls of the work (10 and 20 ms
 // into work that takes a large part of a second), each call ends there.
 TEST(Interrupt, EngineGatewaysStopBeforeAndDuringTheirWork)
 {
@@ -132,8 +133,9 @@ TEST(Interrupt, EngineGatewaysStopBeforeAndDuringTheirWork)
         ASSERT_TRUE(before.returned() && before.violations.empty()) << describe(before);
         EXPECT_GE(before.interrupt_polls, 1u);
 
-        const std::vector<array> big = g.args(long_x, long_y, column({double(N), N / 2, N / 4}), heavy);
-        const size_t reading = g.sequences * (N >> 20);
+        const std::vector<array> big =
+            g.args(long_x, long_y, column({double(N), N / 2, N / 3, N / 4, N / 5, N / 6, N / 7, N / 8}), heavy);
+        const size_t reading = g.sequences;
         for (size_t k : {size_t{1}, size_t{2}, reading + 2, reading + 3}) {
             standin::interrupt_after(k);
             EXPECT_TRUE(interrupted_cleanly(gateway.call(g.rule.count, big, g.rule), k)) << "poll " << k;

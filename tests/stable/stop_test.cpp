@@ -130,7 +130,7 @@ TEST(EngineStop, AProbeThatNeverSaysStopChangesNoBit)
 // A call ends at the poll that says stop, and asks no more: at its first, before any
 // sample is read; at its second, while x is read (a poll every 2^20 samples, four
 // for x and four more for y); at its tenth and twelfth, tens of milliseconds into
-// work that takes seconds whole: one window of 2^22 samples of order 10, moving
+// work that takes seconds whole: windows of 2^22 / 8 to 2^22 samples of order 10, moving
 // windows of 2^16 samples whose run of windows is the whole sequence, many sizes on
 // four threads.
 TEST(EngineStop, EndsAtThePollThatSaysStop)
@@ -142,9 +142,10 @@ TEST(EngineStop, EndsAtThePollThatSaysStop)
         std::vector<uint32_t> sizes;
         dfa_options o;
     } cases[] = {
-        {"one long window", {N, N / 2}, options(10, dfa_layout::forward, 1, 1)},
+        {"long windows", {N, N / 2, N / 3, N / 4, N / 5, N / 6, N / 7, N / 8}, options(10, dfa_layout::forward, 1, 1)},
         {"moving windows", {uint32_t{1} << 16, 1000}, options(3, dfa_layout::sliding, 1, 1)},
-        {"many sizes on several threads", {N / 3, N / 5, 100000, 4000, 300, 20}, options(4, dfa_layout::both, 1, 4)},
+        {"many sizes on several threads", {N / 3, N / 5, 100000, 4000, 300, 20, 12, 10},
+         options(8, dfa_layout::both, 1, 2)},
     };
     for (const auto &c : cases)
         for (analysis a : all_analyses)
