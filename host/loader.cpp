@@ -222,14 +222,16 @@ std::string describe(const call_result &r)
     else
         out << "ended by an error";
     if (r.errors_raised > 0)
-        out << "; error " << (r.host_error ? "(from the host) " : "") << "\"" << r.message << "\"";
+        out << "; error " << (r.host_error ? "(from the host) " : "")
+            << (r.identifier.empty() ? "" : r.identifier + " ") << "\"" << r.message << "\"";
     for (size_t k = 0; k < r.results.size(); ++k)
         if (r.results[k].filled)
             out << "; result " << k << ": " << r.results[k].rows << "x" << r.results[k].cols;
     out << "; memory:";
     for (const mem_event &e : r.memory.events)
         out << (e.op == mem_op::alloc ? " alloc #" : " free #") << e.block << "(" << e.bytes << ")";
-    out << "; peak " << r.memory.peak_bytes << "; reclaimed " << r.memory.reclaimed_blocks;
+    out << "; peak " << r.memory.peak_bytes << "; reclaimed " << r.memory.reclaimed_blocks << "; "
+        << r.memory.host_allocations << " host allocation(s)";
     if (r.violations.empty())
         out << "; no violations";
     for (const violation &v : r.violations)

@@ -215,6 +215,7 @@ struct session {
     size_t next_block = 0;
     size_t live_bytes = 0;
     std::vector<mxArray *> created;
+    size_t refused_allocation = 0;  // the request for host memory to refuse, from 1
     call_result record;
     struct sigaction old_segv, old_bus;
 };
@@ -223,6 +224,13 @@ session &current()
 {
     static session s;
     return s;
+}
+
+// The request for host memory that the next call is to refuse (0: none).
+size_t &refusal_for_next_call()
+{
+    static size_t k = 0;
+    return k;
 }
 
 session &active_session(const char *function)
@@ -272,6 +280,14 @@ const mxArray *checked(const char *function, const mxArray *a)
     if (s.record.errors_raised == 0)
         s.record.host_error = true;
     raise_error(message);
+}
+
+// Counts a request for host memory, and refuses it, as an exhausted host would, when
+// it is the one the test chose.
+void count_allocation(session &s)
+{
+    if (++s.record.memory.host_allocations == s.refused_allocation)
+        raise_host_error("Out of memory.");
 }
 
 void on_fault(int, siginfo_t *info, void *)
@@ -392,6 +408,14 @@ void raise_error(const char *message)
     throw call_ended();
 }
 
+void raise_error_with_id(const char *identifier, const char *message)
+{
+    session &s = active_session("mexErrMsgIdAndTxt");
+    if (s.record.errors_raised == 0)
+        s.record.identifier = identifier != nullptr ? identifier : "";
+    raise_error(message);
+}
+
 void note_call(const char *function, const mxArray *a)
 {
     session &s = current();
@@ -497,6 +521,8 @@ call_frame begin_call(int nlhs, const std::vector<const mxArray *> &args, result
     s.args = args;
     s.nslots = std::max(nlhs, 1);
     s.rule = rule;
+    s.refused_allocation = refusal_for_next_call();
+    refusal_for_next_call() = 0;
     if (!map_region(static_cast<size_t>(s.nslots) * sizeof(mxArray *), alignof(mxArray *), &s.plhs_mem))
         fatal("cannot map the result slots");
     s.plhs = static_cast<mxArray **>(s.plhs_mem.data);
@@ -552,6 +578,9 @@ call_result end_call(bool returned, bool foreign_exception, const std::string &e
 }
 
 } // namespace host
+
+void refuse_allocation_in_next_call(size_t k) { host::refusal_for_next_call() = k; }
+
 } // namespace standin
 
 // ---------------------------------------------------------------- the array interface
@@ -623,6 +652,7 @@ void *mxCalloc(size_t n, size_t size)
 {
     note_call("mxCalloc", nullptr);
     session &s = active_session("mxCalloc");
+    count_allocation(s);
     if (size != 0 && n > SIZE_MAX / size)
         raise_host_error("Out of memory.");
     block b{s.next_block, n, size, n * size, region{}, true};
@@ -671,6 +701,7 @@ mxArray *mxCreateDoubleMatrix_700(mwSize m, mwSize n, mxComplexity complexity)
         violate(violation_kind::bad_request, format_text("mxCreateDoubleMatrix(%d, %d)", m, n));
         raise_host_error("mxCreateDoubleMatrix: dimensions must not be negative.");
     }
+    count_allocation(s);
     const auto rows = static_cast<size_t>(m), cols = static_cast<size_t>(n);
     if (cols != 0 && rows > SIZE_MAX / cols / sizeof(double))
         raise_host_error("Out of memory.");

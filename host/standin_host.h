@@ -22,6 +22,9 @@ struct STANDIN_HOST_API call_ended {
 // Records `message` as the call's error and ends the call.
 [[noreturn]] STANDIN_HOST_API void raise_error(const char *message);
 
+// As raise_error, recording `identifier` with the message.
+[[noreturn]] STANDIN_HOST_API void raise_error_with_id(const char *identifier, const char *message);
+
 // Notes a call into the host for the call log (`a` may be null).
 STANDIN_HOST_API void note_call(const char *function, const mxArray *a);
 

@@ -21,6 +21,13 @@ __attribute__((noreturn))
 #endif
 void mexErrMsgTxt(const char *message);
 
+/* As mexErrMsgTxt, with the text formatted as printf does and an identifier
+ * ("component:mnemonic") that the host attaches to the error. */
+#if defined(__GNUC__)
+__attribute__((noreturn, format(printf, 2, 3)))
+#endif
+void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...);
+
 #ifdef __cplusplus
 }
 #endif

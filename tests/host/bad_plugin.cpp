@@ -145,6 +145,9 @@ extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxA
         good_results(plhs);
         return;
     }
+    case mode_error_with_id:
+        mxCalloc(3, 8);
+        mexErrMsgIdAndTxt("bad:plugin", "block %d of %d", 1, 2);
     case mode_write_argument:
         static_cast<double *>(mxGetData(operand))[0] = 1.0;
         break;

@@ -28,6 +28,7 @@ enum bad_plugin_mode {
     mode_huge_request,        // asks mxCalloc for more than the address space
     mode_negative_dimension,  // asks for a -1x1 array
     mode_peak,                // blocks of 100 and 200 bytes, frees the first, takes 50, frees all
+    mode_error_with_id,       // takes a block of 24 bytes, then raises "bad:plugin" "block 1 of 2"
     // Faults: each of these ends the process.
     mode_write_argument,      // writes element 0 of argument 1
     mode_read_past_argument,  // reads the element after the last one of argument 1

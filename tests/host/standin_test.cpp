@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <stdexcept>
+#include <string>
 
 using standin::array;
 using standin::call_result;
@@ -108,6 +110,50 @@ TEST(StandinHost, ErrorEndsTheCallAndTheHostReclaims)
     EXPECT_EQ(2u, r.memory.reclaimed_blocks);
     EXPECT_EQ(24u, r.memory.reclaimed_bytes);
     EXPECT_TRUE(r.results.empty());
+}
+
+TEST(StandinHost, AnErrorWithAnIdentifierCarriesBoth)
+{
+    const call_result r = run(mode_error_with_id);
+    ASSERT_TRUE(r.failed()) << describe(r);
+    EXPECT_EQ("block 1 of 2", r.message);
+    EXPECT_EQ("bad:plugin", r.identifier);
+    EXPECT_FALSE(r.host_error);
+    EXPECT_TRUE(r.violations.empty()) << describe(r);
+    EXPECT_EQ(1u, r.memory.reclaimed_blocks);
+    EXPECT_TRUE(run(mode_error_after_alloc).identifier.empty());
+}
+
+// mode_peak asks for host memory five times: three blocks, then the two result arrays.
+// Refusing any one of them ends the call there, inside the host, and the host takes
+// back every block and array the call had; the choice lasts for one call only.
+TEST(StandinHost, ARefusedAllocationEndsTheCallInsideTheHost)
+{
+    const call_result whole = run(mode_peak);
+    ASSERT_TRUE(whole.returned() && whole.violations.empty()) << describe(whole);
+    ASSERT_EQ(5u, whole.memory.host_allocations);
+    const size_t held_blocks[] = {0, 0, 1, 1, 0, 0}; // by the refused request, from 1
+    for (size_t k = 1; k <= 5; ++k) {
+        SCOPED_TRACE("refusing request " + std::to_string(k));
+        standin::refuse_allocation_in_next_call(k);
+        const call_result r = run(mode_peak);
+        ASSERT_TRUE(r.failed()) << describe(r);
+        EXPECT_TRUE(r.host_error);
+        EXPECT_EQ("Out of memory.", r.message);
+        EXPECT_EQ(1, r.errors_raised);
+        EXPECT_TRUE(r.violations.empty()) << describe(r);
+        EXPECT_EQ(k, r.memory.host_allocations);
+        EXPECT_EQ(std::min<size_t>(k - 1, 3), r.memory.allocs().size());
+        EXPECT_EQ(held_blocks[k], r.memory.reclaimed_blocks) << describe(r);
+        EXPECT_TRUE(r.results.empty());
+    }
+    standin::refuse_allocation_in_next_call(6);
+    const call_result beyond = run(mode_peak);
+    EXPECT_TRUE(beyond.returned() && beyond.violations.empty()) << describe(beyond);
+    standin::refuse_allocation_in_next_call(1);
+    ASSERT_TRUE(run(mode_peak).failed());
+    const call_result after = run(mode_peak);
+    EXPECT_TRUE(after.returned() && after.violations.empty()) << "the choice outlived its call: " << describe(after);
 }
 
 TEST(StandinHost, ReturningAfterAnErrorIsAViolation)
