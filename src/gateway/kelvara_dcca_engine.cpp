@@ -51,8 +51,10 @@ extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, 
     plhs[OUT_FXY] = double_matrix(count, C);
     plhs[OUT_FX] = double_matrix(count, C);
     plhs[OUT_FY] = double_matrix(count, C);
-    dcca_engine(mxGetPr(prhs[IN_X]), mxGetPr(prhs[IN_Y]), N, C, sizes, count, options, mxGetPr(plhs[OUT_FXY]),
-                mxGetPr(plhs[OUT_FX]), mxGetPr(plhs[OUT_FY]));
+    run_engine(NAME, sizes, [&] {
+        dcca_engine(mxGetPr(prhs[IN_X]), mxGetPr(prhs[IN_Y]), N, C, sizes, count, options,
+                    mxGetPr(plhs[OUT_FXY]), mxGetPr(plhs[OUT_FX]), mxGetPr(plhs[OUT_FY]));
+    });
 
     mxFree(sizes);
 }

@@ -35,7 +35,8 @@ const char *const MSG_SYNTAX = "kelvara_engine: use [flucts, windows] = kelvara_
 } // namespace
 
 // The size list comes from mxCalloc and is freed on success only: an error ends the
-// call inside mexErrMsgTxt and the host reclaims it. The engine fills the result arrays
+// call inside mexErrMsgTxt and the host reclaims it. (When the engine runs out of
+// memory, run_engine frees it before the error.) The engine fills the result arrays
 // themselves, so its worker threads write only into memory the gateway already holds
 // and never call the host.
 extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
@@ -52,8 +53,10 @@ extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, 
 
     plhs[OUT_FLUCTS] = double_matrix(count, C);
     plhs[OUT_WINDOWS] = double_matrix(count, C);
-    dfa_engine(mxGetPr(prhs[IN_X]), N, C, sizes, count, options, mxGetPr(plhs[OUT_FLUCTS]),
-               mxGetPr(plhs[OUT_WINDOWS]));
+    run_engine(NAME, sizes, [&] {
+        dfa_engine(mxGetPr(prhs[IN_X]), N, C, sizes, count, options, mxGetPr(plhs[OUT_FLUCTS]),
+                   mxGetPr(plhs[OUT_WINDOWS]));
+    });
 
     mxFree(sizes);
 }

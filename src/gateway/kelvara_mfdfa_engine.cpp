@@ -61,8 +61,10 @@ extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, 
     plhs[OUT_FQ] = double_matrix(count, nq * C);
     plhs[OUT_WINDOWS] = double_matrix(count, C);
     plhs[OUT_NEGLIGIBLE] = double_matrix(count, C);
-    mfdfa_engine(mxGetPr(prhs[IN_X]), N, C, sizes, count, options, mxGetPr(prhs[IN_Q]), nq,
-                 mxGetPr(plhs[OUT_FQ]), mxGetPr(plhs[OUT_WINDOWS]), mxGetPr(plhs[OUT_NEGLIGIBLE]));
+    run_engine(NAME, sizes, [&] {
+        mfdfa_engine(mxGetPr(prhs[IN_X]), N, C, sizes, count, options, mxGetPr(prhs[IN_Q]), nq,
+                     mxGetPr(plhs[OUT_FQ]), mxGetPr(plhs[OUT_WINDOWS]), mxGetPr(plhs[OUT_NEGLIGIBLE]));
+    });
 
     mxFree(sizes);
 }

@@ -22,6 +22,16 @@
     fail(message);
 }
 
+[[noreturn]] void fail_with_id(const char *gateway, const char *mnemonic, const char *what)
+{
+    char identifier[128];
+    std::snprintf(identifier, sizeof identifier, "%s:%s", gateway, mnemonic);
+    char message[512];
+    std::snprintf(message, sizeof message, "%s: %s", gateway, what);
+    mexErrMsgIdAndTxt(identifier, "%s", message);
+    std::abort(); // not reached: the host ends the call
+}
+
 bool column_length(const mxArray *a, uint32_t *rows)
 {
     const auto m = static_cast<uint64_t>(mxGetM(a));

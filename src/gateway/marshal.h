@@ -16,6 +16,10 @@
 // and whose messages name the gateway that calls.
 [[noreturn]] void fail(const char *gateway, const char *what);
 
+// Ends the call with "<gateway>: <what>" under the identifier "<gateway>:<mnemonic>",
+// for errors a caller may want to tell apart by identifier (running out of memory).
+[[noreturn]] void fail_with_id(const char *gateway, const char *mnemonic, const char *what);
+
 // Rows of an array that has exactly one column and fewer than 2^32 rows; false otherwise.
 bool column_length(const mxArray *a, uint32_t *rows);
 

@@ -1,0 +1,150 @@
+// The engine gateways when the C++ library runs out: the engine takes its working
+// memory and threads from it, and what it throws on the calling thread
+// (std::bad_alloc, std::system_error) must not leave mexFunction. Each allocation the
+// plug-in makes on the calling thread is refused in turn (failing_new.h); the call must
+// end with the gateway's own error and identifier, having released its size list, with
+// no result, and the next call must give the engine's bits.
+#include "core_support.h"
+#include "engine_support.h"
+#include "failing_new.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace core_test;
+using namespace engine_test;
+using failing_new::refusal;
+using standin::column;
+using standin::result_rule;
+
+namespace {
+
+struct gateway_call {
+    const char *what;
+    const char *gateway; // its name, which its messages and identifiers carry
+    const char *file;
+    int nlhs;
+    std::vector<array> args;
+    result_rule rule;
+};
+
+std::vector<gateway_call> calls(double threads)
+{
+    const matrix x = noise_matrix(700, 2, 31), y = noise_matrix(700, 2, 32);
+    const array sizes = column({4, 9, 100, 700}), q = column({-3, 0, 0.5, 4});
+    const array sliding = with(&settings::threads, threads, {2, 1, 2, 3, 0, 0, 1}).as_row();
+    const array forward = with(&settings::threads, threads).as_row();
+    return {
+        {"DFA, sliding", "kelvara_engine", KELVARA_ENGINE_PLUGIN_PATH, 2, {x.as_array(), sizes, sliding}, {}},
+        {"DFA, default sizes", "kelvara_engine", KELVARA_ENGINE_PLUGIN_PATH, 2,
+         {x.as_array(), default_request(), forward}, {}},
+        {"MF-DFA", "kelvara_mfdfa_engine", KELVARA_MFDFA_ENGINE_PLUGIN_PATH, 3, {x.as_array(), sizes, forward, q},
+         {3, false}},
+        {"DCCA", "kelvara_dcca_engine", KELVARA_DCCA_ENGINE_PLUGIN_PATH, 3,
+         {x.as_array(), y.as_array(), sizes, sliding}, {3, true}},
+    };
+}
+
+const standin::plugin &open(const gateway_call &c)
+{
+    static std::vector<std::unique_ptr<standin::plugin>> opened;
+    for (const auto &p : opened)
+        if (p->file() == c.file)
+            return *p;
+    opened.push_back(std::make_unique<standin::plugin>(c.file));
+    return *opened.back();
+}
+
+// The call ended with the gateway's error for `how`, raised once by the plug-in, with
+// no violation; the plug-in released its one block, the size list, and no result came
+// back.
+::testing::AssertionResult ended_refused(const gateway_call &c, refusal how, const call_result &r)
+{
+    const std::string name = c.gateway;
+    auto failure = [&](const char *why) { return ::testing::AssertionFailure() << why << "\n  " << describe(r); };
+    if (!r.failed() || r.host_error || r.errors_raised != 1)
+        return failure("not ended by one error of the plug-in");
+    if (!r.violations.empty())
+        return failure("violations recorded");
+    if (how == refusal::bad_alloc && (r.identifier != name + ":outOfMemory" || r.message != name + ": out of memory"))
+        return failure("not the gateway's out-of-memory error");
+    if (how == refusal::system_error &&
+        (r.identifier != name + ":systemError" ||
+         r.message.rfind(name + ": the system refused a resource the call needs (refused by the test", 0) != 0))
+        return failure("not the gateway's error for a refused resource");
+    if (r.memory.allocs().size() != 1 || r.memory.releases().size() != 1 || r.memory.reclaimed_blocks != 0)
+        return failure("the size list was not released before the error");
+    if (!r.results.empty())
+        return failure("results returned");
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult same_results(const call_result &want, const call_result &r)
+{
+    if (!r.returned() || !r.violations.empty() || r.results.size() != want.results.size())
+        return ::testing::AssertionFailure() << describe(r);
+    for (size_t slot = 0; slot < want.results.size(); ++slot) {
+        ::testing::AssertionResult same = same_doubles(want.values(slot), r.values(slot));
+        if (!same)
+            return same << " (result " << slot << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// On one thread every allocation the engine makes is on the calling thread, and each
+// refusal must end the call.
+TEST(EngineAllocator, EveryAllocationOfTheCallingThreadRefusedInTurn)
+{
+    for (refusal how : {refusal::bad_alloc, refusal::system_error}) {
+        for (const gateway_call &c : calls(1)) {
+            SCOPED_TRACE(std::string(c.what) + (how == refusal::bad_alloc ? ", bad_alloc" : ", system_error"));
+            const standin::plugin &gateway = open(c);
+            failing_new::watch(c.file, 0);
+            const call_result whole = gateway.call(c.nlhs, c.args, c.rule);
+            const size_t allocations = failing_new::stop();
+            ASSERT_TRUE(whole.returned() && whole.violations.empty()) << describe(whole);
+            ASSERT_GT(allocations, 0u) << "the engine took nothing from the C++ library: nothing to refuse";
+            for (size_t k = 1; k <= allocations; ++k) {
+                SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(allocations) + " refused");
+                failing_new::watch(c.file, k, how);
+                const call_result r = gateway.call(c.nlhs, c.args, c.rule);
+                failing_new::stop();
+                EXPECT_TRUE(ended_refused(c, how, r));
+            }
+            EXPECT_TRUE(same_results(whole, gateway.call(c.nlhs, c.args, c.rule)));
+        }
+    }
+}
+
+// With worker threads, a refusal may also fall on starting one, which the engine
+// absorbs by sharing the work among the threads it has: such a call returns the bits of
+// an unrefused one. Any other refusal ends the call as on one thread, never the process.
+TEST(EngineAllocator, WithWorkerThreadsARefusalEndsTheCallOrCostsAThread)
+{
+    for (const gateway_call &c : calls(4)) {
+        SCOPED_TRACE(c.what);
+        const standin::plugin &gateway = open(c);
+        failing_new::watch(c.file, 0);
+        const call_result whole = gateway.call(c.nlhs, c.args, c.rule);
+        const size_t allocations = failing_new::stop();
+        ASSERT_TRUE(whole.returned() && whole.violations.empty()) << describe(whole);
+        size_t absorbed = 0;
+        for (size_t k = 1; k <= allocations; ++k) {
+            SCOPED_TRACE("allocation " + std::to_string(k) + " refused");
+            failing_new::watch(c.file, k);
+            const call_result r = gateway.call(c.nlhs, c.args, c.rule);
+            failing_new::stop();
+            if (r.returned()) {
+                ++absorbed;
+                EXPECT_TRUE(same_results(whole, r));
+            } else {
+                EXPECT_TRUE(ended_refused(c, refusal::bad_alloc, r));
+            }
+        }
+        // The three helper threads are allocations of the calling thread too.
+        EXPECT_GE(absorbed, 3u);
+    }
+}
