@@ -5,8 +5,11 @@
 #                then h(-5) - h(5) of white noise and a binomial cascade (kelvara_mfdfa)
 #                and their four MF-DFA panels as a second PNG beside it, and
 #                kelvara_dcca's rho on series with a known share of common noise
-#   make test    build the 64-bit, 32-bit and 64-bit Arm trees and run every test
-#                suite (the Arm one under qemu-user)
+#   make test    build the 64-bit, 32-bit and 64-bit Arm trees and the sanitized tree,
+#                and run every test suite (the Arm one under qemu-user)
+#   make testsan the sanitized tree only: everything built with AddressSanitizer and
+#                UndefinedBehaviorSanitizer, every suite run, Octave's with the address
+#                runtime preloaded
 #   make dist    write the Octave package $(DIST)/kelvara-<version>.tar.gz
 #   make bench   build and run the benchmarks (Google Benchmark)
 #   make build   configure and build the 64-bit tree only
@@ -15,6 +18,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 BUILD32 ?= build32
 BUILD_ARM ?= build-aarch64
+BUILD_SAN ?= build-sanitize
 # The plug-in and the package without the test suites, for demo and dist.
 TOOLS_BUILD ?= build-tools
 BENCH_BUILD ?= build-bench
@@ -30,7 +34,7 @@ VERSION := $(shell sed -n 's/^project.kelvara VERSION \([0-9.]*\).*/\1/p' CMakeL
 TARBALL := kelvara-$(VERSION).tar.gz
 OCTAVE_CLI := octave-cli --no-gui --norc --no-history --quiet
 
-.PHONY: all build build32 buildarm test test64 test32 testarm demo dist bench tools-tree clean
+.PHONY: all build build32 buildarm buildsan test test64 test32 testarm testsan demo dist bench tools-tree clean
 
 all: build
 
@@ -48,11 +52,18 @@ buildarm:
 	cmake -S . -B $(BUILD_ARM) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/linux-aarch64.cmake $(CMAKE_ARGS)
 	cmake --build $(BUILD_ARM) -j $(JOBS)
 
+# The host-free and stand-in host suites and the Octave suites, with the sanitizers
+# (cmake/KelvaraSanitize.cmake).
+buildsan:
+	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Release -DKELVARA_SANITIZE=ON $(CMAKE_ARGS)
+	cmake --build $(BUILD_SAN) -j $(JOBS)
+
 test:
 	$(DEPS) test
 	$(MAKE) --no-print-directory test64
 	$(MAKE) --no-print-directory test32
 	$(MAKE) --no-print-directory testarm
+	$(MAKE) --no-print-directory testsan
 
 test64: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -62,6 +73,9 @@ test32: build32
 
 testarm: buildarm
 	ctest --test-dir $(BUILD_ARM) --output-on-failure -j $(JOBS)
+
+testsan: buildsan
+	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
 
 tools-tree:
 	cmake -S . -B $(TOOLS_BUILD) -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF \
@@ -92,4 +106,4 @@ bench:
 	$(BENCH_BUILD)/bench/stable_bench $(BENCH_ARGS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD32) $(BUILD_ARM) $(TOOLS_BUILD) $(BENCH_BUILD) $(DIST)
+	rm -rf $(BUILD) $(BUILD32) $(BUILD_ARM) $(BUILD_SAN) $(TOOLS_BUILD) $(BENCH_BUILD) $(DIST)
