@@ -10,6 +10,8 @@
 #   make testsan the sanitized tree only: everything built with AddressSanitizer and
 #                UndefinedBehaviorSanitizer, every suite run, Octave's with the address
 #                runtime preloaded
+#   make testlarge  kelvara_core and the DFA engine's gateway on 2^27 samples through the
+#                stand-in host (about 3 GiB and 20 s; not part of make test)
 #   make dist    write the Octave package $(DIST)/kelvara-<version>.tar.gz
 #   make bench   build and run the benchmarks (Google Benchmark)
 #   make build   configure and build the 64-bit tree only
@@ -19,6 +21,7 @@ BUILD ?= build
 BUILD32 ?= build32
 BUILD_ARM ?= build-aarch64
 BUILD_SAN ?= build-sanitize
+BUILD_LARGE ?= build-large
 # The plug-in and the package without the test suites, for demo and dist.
 TOOLS_BUILD ?= build-tools
 BENCH_BUILD ?= build-bench
@@ -34,7 +37,7 @@ VERSION := $(shell sed -n 's/^project.kelvara VERSION \([0-9.]*\).*/\1/p' CMakeL
 TARBALL := kelvara-$(VERSION).tar.gz
 OCTAVE_CLI := octave-cli --no-gui --norc --no-history --quiet
 
-.PHONY: all build build32 buildarm buildsan test test64 test32 testarm testsan demo dist bench tools-tree clean
+.PHONY: all build build32 buildarm buildsan test test64 test32 testarm testsan testlarge demo dist bench tools-tree clean
 
 all: build
 
@@ -77,6 +80,14 @@ testarm: buildarm
 testsan: buildsan
 	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
 
+# Its own tree, with KELVARA_LARGE_TESTS, building only what the large test needs.
+testlarge:
+	$(DEPS) test
+	cmake -S . -B $(BUILD_LARGE) -DCMAKE_BUILD_TYPE=Release -DKELVARA_LARGE_TESTS=ON -DKELVARA_OCTAVE=OFF \
+	  $(CMAKE_ARGS)
+	cmake --build $(BUILD_LARGE) -j $(JOBS) --target large_input_test
+	ctest --test-dir $(BUILD_LARGE) -L large --output-on-failure
+
 tools-tree:
 	cmake -S . -B $(TOOLS_BUILD) -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF \
 	  -DKELVARA_STANDIN_HOST=OFF $(CMAKE_ARGS)
@@ -106,4 +117,4 @@ bench:
 	$(BENCH_BUILD)/bench/stable_bench $(BENCH_ARGS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD32) $(BUILD_ARM) $(BUILD_SAN) $(TOOLS_BUILD) $(BENCH_BUILD) $(DIST)
+	rm -rf $(BUILD) $(BUILD32) $(BUILD_ARM) $(BUILD_SAN) $(BUILD_LARGE) $(TOOLS_BUILD) $(BENCH_BUILD) $(DIST)
