@@ -12,6 +12,8 @@
 #                runtime preloaded
 #   make testlarge  kelvara_core and the DFA engine's gateway on 2^27 samples through the
 #                stand-in host (about 3 GiB and 20 s; not part of make test)
+#   make valgrind   the Octave suites under valgrind's memcheck, failing on any error
+#                with a plug-in in its stack (slow; not part of make test)
 #   make dist    write the Octave package $(DIST)/kelvara-<version>.tar.gz
 #   make bench   build and run the benchmarks (Google Benchmark)
 #   make build   configure and build the 64-bit tree only
@@ -37,7 +39,7 @@ VERSION := $(shell sed -n 's/^project.kelvara VERSION \([0-9.]*\).*/\1/p' CMakeL
 TARBALL := kelvara-$(VERSION).tar.gz
 OCTAVE_CLI := octave-cli --no-gui --norc --no-history --quiet
 
-.PHONY: all build build32 buildarm buildsan test test64 test32 testarm testsan testlarge demo dist bench tools-tree clean
+.PHONY: all build build32 buildarm buildsan test test64 test32 testarm testsan testlarge valgrind demo dist bench tools-tree clean
 
 all: build
 
@@ -87,6 +89,15 @@ testlarge:
 	  $(CMAKE_ARGS)
 	cmake --build $(BUILD_LARGE) -j $(JOBS) --target large_input_test
 	ctest --test-dir $(BUILD_LARGE) -L large --output-on-failure
+
+# The 64-bit tree's Octave plug-ins; the logs go to $(BUILD)/valgrind.
+valgrind:
+	$(DEPS) valgrind
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target kelvara_core_octave kelvara_engine_octave \
+	  kelvara_mfdfa_engine_octave kelvara_dcca_engine_octave
+	bash tests/octave/valgrind/run.sh $(BUILD)/octave $(BUILD)/valgrind tests/octave/test_kelvara_core.m \
+	  tests/octave/test_kelvara_dfa.m tests/octave/test_kelvara_mfdfa.m tests/octave/test_kelvara_dcca.m
 
 tools-tree:
 	cmake -S . -B $(TOOLS_BUILD) -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF \
