@@ -3,8 +3,9 @@
 #   kelvara_add_mex(NAME <name> SOURCES <files...> [LIBS <targets...>]
 #                   [HELP <name>.m] [PRIVATE])
 #
-# Builds the gateway <name> from SOURCES and the shared marshalling (src/gateway/
-# marshal.cpp) once for every host in KELVARA_MEX_HOSTS, as the target <name>_<host>
+# Builds the gateway <name> from SOURCES, the shared marshalling (src/gateway/
+# marshal.cpp) and the host's way of seeing Ctrl-C (src/gateway/interrupt_<octave or
+# matlab>.cpp, see interrupt.h) once for every host in KELVARA_MEX_HOSTS, as the target <name>_<host>
 # and the file <name>.<host's extension> in that host's folder, or in private/ below
 # it with PRIVATE (a gateway that only the M files beside that folder may call). Each
 # links the static libraries LIBS and then kelvara_analysis, which the marshalling
@@ -23,7 +24,8 @@
 # The hosts:
 #   standin  the stand-in host of host/ (KELVARA_STANDIN_HOST): <name>.mexa64, or
 #            <name>.mexglx in a 32-bit build, in ${CMAKE_BINARY_DIR}/standin, against
-#            its headers (host/include) and libraries mx and mex.
+#            its headers (host/include) and libraries mx, mex and ut; it models MATLAB,
+#            and takes MATLAB's interrupt source.
 #   octave   GNU Octave (KELVARA_OCTAVE), when mkoctfile and octave-cli are found in a
 #            native 64-bit build: <name>.mex in ${CMAKE_BINARY_DIR}/octave, against
 #            Octave's installed headers and libraries as mkoctfile --mex uses them.
@@ -31,6 +33,7 @@
 #            matlab_add_mex: <name>.<mexext> in ${CMAKE_BINARY_DIR}/matlab. Untested on
 #            our machines, which have no MATLAB; docs/matlab.md has the equivalent mex
 #            command lines.
+#            Linked with MATLAB's libut too, for utIsInterruptPending.
 #              cmake -S . -B build-matlab -DKELVARA_MATLAB=ON -DMatlab_ROOT_DIR=<root>
 #
 # A plug-in exports mexFunction alone. For the stand-in and Octave that comes from
@@ -50,7 +53,8 @@ if(KELVARA_STANDIN_HOST)
   endif()
   # mx carries the include folders (host/include) to what links it.
   set(KELVARA_STANDIN_INCLUDES)
-  set(KELVARA_STANDIN_LIBS mx mex m)
+  set(KELVARA_STANDIN_LIBS mx mex ut m)
+  set(KELVARA_STANDIN_INTERRUPT ${KELVARA_GATEWAY_DIR}/interrupt_matlab.cpp)
 endif()
 
 if(KELVARA_OCTAVE)
@@ -71,6 +75,7 @@ if(KELVARA_OCTAVE)
       list(APPEND KELVARA_OCTAVE_INCLUDES ${dir})
     endforeach()
     set(KELVARA_OCTAVE_LIBS -L${octave_libdir} octinterp octave)
+    set(KELVARA_OCTAVE_INTERRUPT ${KELVARA_GATEWAY_DIR}/interrupt_octave.cpp)
   else()
     message(STATUS "Octave plug-ins: skipped (need a native 64-bit build, mkoctfile and octave-cli)")
   endif()
@@ -92,8 +97,16 @@ if(KELVARA_MATLAB)
       "libraries was found ${where}. Configure with -DKELVARA_MATLAB=OFF to build "
       "without it.")
   endif()
+  # libut, beside libmx: FindMatlab has no component for it.
+  get_filename_component(matlab_lib_dir "${Matlab_MX_LIBRARY}" DIRECTORY)
+  find_library(KELVARA_MATLAB_UT_LIBRARY NAMES ut libut HINTS ${matlab_lib_dir} NO_DEFAULT_PATH)
+  if(NOT KELVARA_MATLAB_UT_LIBRARY)
+    message(FATAL_ERROR "KELVARA_MATLAB is ON but MATLAB's libut (utIsInterruptPending, "
+      "which the plug-ins poll for Ctrl-C) was not found beside ${Matlab_MX_LIBRARY}.")
+  endif()
   list(APPEND KELVARA_MEX_HOSTS matlab)
   set(KELVARA_MATLAB_DIR ${CMAKE_BINARY_DIR}/matlab)
+  set(KELVARA_MATLAB_INTERRUPT ${KELVARA_GATEWAY_DIR}/interrupt_matlab.cpp)
 endif()
 
 function(kelvara_add_mex)
@@ -137,15 +150,15 @@ function(kelvara_add_mex)
     if(host STREQUAL "matlab")
       # matlab_add_mex links with the keyword-less target_link_libraries, so the
       # libraries go in through LINK_TO: CMake allows no mix of the two forms.
-      matlab_add_mex(NAME ${target} MODULE R2017b SRC ${sources}
-        OUTPUT_NAME ${ARG_NAME} LINK_TO ${libs})
+      matlab_add_mex(NAME ${target} MODULE R2017b SRC ${sources} ${KELVARA_MATLAB_INTERRUPT}
+        OUTPUT_NAME ${ARG_NAME} LINK_TO ${libs} ${KELVARA_MATLAB_UT_LIBRARY})
       # (matlab_add_mex also defines MATLAB_MEX_FILE, as mex does; no source reads it.)
       target_compile_definitions(${target} PRIVATE MX_COMPAT_32)
       # No hidden-visibility preset here: it would also hide the API version symbol
       # of the source file that matlab_add_mex adds, by which MATLAB learns which
       # interface the plug-in was built for.
     else()
-      add_library(${target} MODULE ${sources})
+      add_library(${target} MODULE ${sources} ${KELVARA_${HOST}_INTERRUPT})
       target_include_directories(${target} PRIVATE ${KELVARA_${HOST}_INCLUDES})
       target_link_libraries(${target} PRIVATE ${libs} ${KELVARA_${HOST}_LIBS})
       target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL)
@@ -163,9 +176,10 @@ function(kelvara_add_mex)
     kelvara_add_m_file(${ARG_HELP})
   endif()
 
-  # For the Octave package.
+  # For the Octave package, with Octave's interrupt source.
   set_property(GLOBAL APPEND PROPERTY KELVARA_MEX_NAMES ${ARG_NAME})
-  set_property(GLOBAL PROPERTY KELVARA_MEX_${ARG_NAME}_SOURCES ${sources})
+  set_property(GLOBAL PROPERTY KELVARA_MEX_${ARG_NAME}_SOURCES ${sources}
+    ${KELVARA_GATEWAY_DIR}/interrupt_octave.cpp)
   set_property(GLOBAL PROPERTY KELVARA_MEX_${ARG_NAME}_LIBS ${libs})
   set_property(GLOBAL PROPERTY KELVARA_MEX_${ARG_NAME}_PRIVATE ${ARG_PRIVATE})
 endfunction()

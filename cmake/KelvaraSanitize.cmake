@@ -15,6 +15,7 @@
 #                          default); a report still names the allocating function;
 #   suppressions=...       tests/octave/sanitize/octave_asan.supp: faults of other
 #                          packages that Octave loads, never of a plug-in.
+# (KELVARA_ASAN_OCTAVE_OPTIONS holds these, for a test that needs one more.)
 # A fault in a plug-in still ends the run: tests/octave/sanitize checks that a
 # deliberately faulty plug-in fails it, for each sanitizer.
 option(KELVARA_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
@@ -33,8 +34,10 @@ if(KELVARA_SANITIZE)
     message(FATAL_ERROR "KELVARA_SANITIZE: ${CMAKE_CXX_COMPILER} has no libasan.so to preload into Octave")
   endif()
   get_filename_component(KELVARA_ASAN_RUNTIME ${KELVARA_ASAN_RUNTIME} REALPATH)
+  set(KELVARA_ASAN_OCTAVE_OPTIONS
+    "detect_leaks=0:malloc_context_size=2:suppressions=${PROJECT_SOURCE_DIR}/tests/octave/sanitize/octave_asan.supp")
   set(KELVARA_SANITIZED_OCTAVE_ENV
     LD_PRELOAD=${KELVARA_ASAN_RUNTIME}
-    "ASAN_OPTIONS=detect_leaks=0:malloc_context_size=2:suppressions=${PROJECT_SOURCE_DIR}/tests/octave/sanitize/octave_asan.supp"
+    "ASAN_OPTIONS=${KELVARA_ASAN_OCTAVE_OPTIONS}"
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 endif()

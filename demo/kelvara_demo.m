@@ -51,11 +51,21 @@ for k = 1:numel (orders)
   [alpha, n, F] = kelvara_dfa (X, "Order", orders(k), "FitRange", fit_range);
   results(k, :) = {alpha, n, F};
 endfor
+## The exact order fits in the absolute index and loses digits at the smallest sizes
+## of the random walk; kelvara_dfa says so (kelvara_dfa:inexact), once, in one line.
+backtrace = warning ("off", "backtrace");
+lastwarn ("");
 alpha_exact = kelvara_dfa (X, "FitRange", fit_range, "Method", "exact");
+[~, warned] = lastwarn ();
+warning (backtrace);
 for i = 1:rows (signals)
   printf ("  %-12s  %14.3f  %14.3f  %14.3f  %9.1f\n", signals{i, 1}, results{1, 1}(i),
           alpha_exact(i), results{2, 1}(i), signals{i, 3});
 endfor
+if (strcmp (warned, "kelvara_dfa:inexact"))
+  printf (["  (The exact order warned above: its F may be off at sizes below the fit\n" ...
+           "  range here, so its alpha still agrees; the stable method has no such loss.)\n"]);
+endif
 
 ## The plot, one panel per order: points for every window size, the fitted line
 ## over the fit range.

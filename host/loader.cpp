@@ -184,6 +184,7 @@ const char *name_of(violation_kind kind)
     case violation_kind::bad_result: return "bad result";
     case violation_kind::unreturned_array: return "unreturned array";
     case violation_kind::bad_request: return "bad request";
+    case violation_kind::foreign_destroy: return "foreign destroy";
     }
     return "?";
 }
@@ -222,16 +223,21 @@ std::string describe(const call_result &r)
     else
         out << "ended by an error";
     if (r.errors_raised > 0)
-        out << "; error " << (r.host_error ? "(from the host) " : "")
-            << (r.identifier.empty() ? "" : r.identifier + " ") << "\"" << r.message << "\"";
+        out << "; error " << (r.host_error ? "(from the host) " : "") << "\"" << r.message << "\"";
+    if (!r.identifier.empty())
+        out << " (" << r.identifier << ")";
+    if (r.interrupt_polls > 0)
+        out << "; " << r.interrupt_polls << " interrupt poll(s)";
     for (size_t k = 0; k < r.results.size(); ++k)
         if (r.results[k].filled)
             out << "; result " << k << ": " << r.results[k].rows << "x" << r.results[k].cols;
     out << "; memory:";
     for (const mem_event &e : r.memory.events)
         out << (e.op == mem_op::alloc ? " alloc #" : " free #") << e.block << "(" << e.bytes << ")";
-    out << "; peak " << r.memory.peak_bytes << "; reclaimed " << r.memory.reclaimed_blocks << "; "
-        << r.memory.host_allocations << " host allocation(s)";
+    out << "; peak " << r.memory.peak_bytes << "; reclaimed " << r.memory.reclaimed_blocks;
+    if (r.reclaimed_arrays > 0)
+        out << " block(s), " << r.reclaimed_arrays << " array(s)";
+    out << "; " << r.memory.host_allocations << " host allocation(s)";
     if (r.violations.empty())
         out << "; no violations";
     for (const violation &v : r.violations)

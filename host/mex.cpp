@@ -19,5 +19,5 @@ extern "C" void mexErrMsgIdAndTxt(const char *identifier, const char *format, ..
     va_start(ap, format);
     std::vsnprintf(message, sizeof message, format, ap);
     va_end(ap);
-    standin::host::raise_error_with_id(identifier, message);
+    standin::host::raise_error(message, identifier);
 }

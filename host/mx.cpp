@@ -214,8 +214,9 @@ struct session {
     std::map<const void *, block> blocks;  // freed ones too, until the call ends
     size_t next_block = 0;
     size_t live_bytes = 0;
-    std::vector<mxArray *> created;
-    size_t refused_allocation = 0;  // the request for host memory to refuse, from 1
+    std::vector<mxArray *> created;  // those not destroyed yet
+    size_t interrupt_at = 0;         // the poll from which an interrupt is pending; 0 never
+    size_t refused_allocation = 0;   // the request for host memory to refuse, from 1; 0 none
     call_result record;
     struct sigaction old_segv, old_bus;
 };
@@ -224,6 +225,13 @@ session &current()
 {
     static session s;
     return s;
+}
+
+// The test's choice for the next call (interrupt_after).
+size_t &next_interrupt()
+{
+    static size_t polls = 0;
+    return polls;
 }
 
 // The request for host memory that the next call is to refuse (0: none).
@@ -292,8 +300,13 @@ void count_allocation(session &s)
 
 void on_fault(int, siginfo_t *info, void *)
 {
-    // Only async-signal-safe calls here. SA_RESETHAND has restored the default action,
-    // so the faulting access, executed again on return, ends the process.
+    // Only async-signal-safe calls here. The handlers that were in place before the
+    // call are put back, so the faulting access, executed again on return, goes to
+    // them: the default action ends the process with the signal, and a handler of the
+    // program's own (a sanitizer's, a fuzzer's) reports the fault as it would any other.
+    session &s = current();
+    sigaction(SIGSEGV, &s.old_segv, nullptr);
+    sigaction(SIGBUS, &s.old_bus, nullptr);
     char line[128] = "stand-in host: memory fault at 0x";
     size_t n = std::strlen(line);
     const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
@@ -311,7 +324,7 @@ void install_fault_report(session &s)
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_sigaction = on_fault;
-    sa.sa_flags = static_cast<int>(SA_SIGINFO | SA_RESETHAND); // unsigned on some targets
+    sa.sa_flags = static_cast<int>(SA_SIGINFO); // unsigned on some targets
     sigemptyset(&sa.sa_mask);
     sigaction(SIGSEGV, &sa, &s.old_segv);
     sigaction(SIGBUS, &sa, &s.old_bus);
@@ -399,21 +412,22 @@ void check_results(session &s, call_result &r)
 
 // ---------------------------------------------------------------- private interface
 
-void raise_error(const char *message)
+void raise_error(const char *message, const char *identifier)
 {
     session &s = active_session("mexErrMsgTxt");
     ++s.record.errors_raised;
-    if (s.record.errors_raised == 1)
+    if (s.record.errors_raised == 1) {
         s.record.message = message != nullptr ? message : "";
+        s.record.identifier = identifier != nullptr ? identifier : "";
+    }
     throw call_ended();
 }
 
-void raise_error_with_id(const char *identifier, const char *message)
+bool poll_interrupt()
 {
-    session &s = active_session("mexErrMsgIdAndTxt");
-    if (s.record.errors_raised == 0)
-        s.record.identifier = identifier != nullptr ? identifier : "";
-    raise_error(message);
+    session &s = active_session("utIsInterruptPending");
+    ++s.record.interrupt_polls;
+    return s.interrupt_at != 0 && s.record.interrupt_polls >= s.interrupt_at;
 }
 
 void note_call(const char *function, const mxArray *a)
@@ -521,6 +535,8 @@ call_frame begin_call(int nlhs, const std::vector<const mxArray *> &args, result
     s.args = args;
     s.nslots = std::max(nlhs, 1);
     s.rule = rule;
+    s.interrupt_at = next_interrupt();
+    next_interrupt() = 0;
     s.refused_allocation = refusal_for_next_call();
     refusal_for_next_call() = 0;
     if (!map_region(static_cast<size_t>(s.nslots) * sizeof(mxArray *), alignof(mxArray *), &s.plhs_mem))
@@ -565,6 +581,8 @@ call_result end_call(bool returned, bool foreign_exception, const std::string &e
 
     if (returned)
         check_results(s, r);
+    else
+        r.reclaimed_arrays = s.created.size();
     for (mxArray *a : s.created) {
         live_arrays().erase(a);
         release_array(a);
@@ -578,6 +596,8 @@ call_result end_call(bool returned, bool foreign_exception, const std::string &e
 }
 
 } // namespace host
+
+void interrupt_after(size_t polls) { host::next_interrupt() = polls; }
 
 void refuse_allocation_in_next_call(size_t k) { host::refusal_for_next_call() = k; }
 
@@ -721,6 +741,22 @@ mxArray *mxCreateDoubleMatrix_700(mwSize m, mwSize n, mxComplexity complexity)
     live_arrays().insert(a);
     s.created.push_back(a);
     return a;
+}
+
+void mxDestroyArray(mxArray *a)
+{
+    note_call("mxDestroyArray", a);
+    session &s = active_session("mxDestroyArray");
+    const auto it = std::find(s.created.begin(), s.created.end(), a);
+    if (it == s.created.end()) {
+        violate(violation_kind::foreign_destroy,
+                format_text("mxDestroyArray(%p): no array created in this call and not yet destroyed",
+                            static_cast<void *>(a)));
+        return;
+    }
+    s.created.erase(it);
+    live_arrays().erase(a);
+    release_array(a);
 }
 
 } // extern "C"

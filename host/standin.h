@@ -29,8 +29,14 @@
 //    0 and 1 unless the test says otherwise, see result_rule), each with a real full
 //    double array that mxCreateDoubleMatrix_700 created during the call, and all of
 //    one shape where the rule asks for that (whether the shape is right is for the
-//    test to check). Any other array created during the call and not returned is a
-//    violation.
+//    test to check). Any other array created during the call and neither returned nor
+//    destroyed (mxDestroyArray) is a violation; so is destroying an array that was not
+//    created in the call, or destroying one twice. After an error the host destroys
+//    every array of the call that is left.
+//  - utIsInterruptPending (libut) is MATLAB's way of telling a plug-in that the user
+//    pressed Ctrl-C: the test chooses the poll from which it says so (interrupt_after)
+//    and reads how often the plug-in asked. The host handles the interrupt when the
+//    call ends: it is pending for that call only.
 // A fault ends the process with SIGSEGV after a line on standard error that starts
 // "stand-in host: memory fault"; tests of faults are death tests.
 #pragma once
@@ -105,6 +111,7 @@ enum class violation_kind {
     bad_result,           // the result slots not filled as a normal return must
     unreturned_array,     // an array created during the call and not returned
     bad_request,          // an impossible request, e.g. a negative dimension
+    foreign_destroy,      // mxDestroyArray of an array not created in this call, or destroyed already
 };
 
 const char *name_of(violation_kind kind);
@@ -160,13 +167,15 @@ struct call_result {
     enum class ending { returned, error };
     ending how = ending::returned;
     std::string message;      // text of the first error raised (empty if none)
-    std::string identifier;   // its identifier, from mexErrMsgIdAndTxt (else empty)
+    std::string identifier;   // the identifier it was raised with (mexErrMsgIdAndTxt), or empty
     int errors_raised = 0;    // by mexErrMsgTxt or by the host itself
     bool host_error = false;  // the first error came from the host (e.g. out of memory)
     std::vector<result_slot> results;  // one per result slot; filled on a normal return
     memory_record memory;
     std::vector<violation> violations;
-    std::vector<host_call> host_calls;
+    std::vector<host_call> host_calls;  // every call but utIsInterruptPending, which is counted:
+    size_t interrupt_polls = 0;
+    size_t reclaimed_arrays = 0;        // arrays of the call the host destroyed after an error
 
     bool returned() const { return how == ending::returned; }
     bool failed() const { return how == ending::error; }
@@ -194,6 +203,11 @@ struct result_rule {
     int count = 2;
     bool one_shape = true;
 };
+
+// In the next call, the plug-in's poll number `polls` (counted from 1) of
+// utIsInterruptPending finds an interrupt pending, and so does every later poll of
+// that call; 0, the default, never. The setting holds for that one call.
+void interrupt_after(size_t polls);
 
 // A plug-in opened by file name; its mexFunction is found by name.
 class plugin {

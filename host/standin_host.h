@@ -19,11 +19,13 @@ struct STANDIN_HOST_API call_ended {
     virtual ~call_ended();
 };
 
-// Records `message` as the call's error and ends the call.
-[[noreturn]] STANDIN_HOST_API void raise_error(const char *message);
+// Records `message` (and its identifier, "" for none) as the call's error and ends the
+// call.
+[[noreturn]] STANDIN_HOST_API void raise_error(const char *message, const char *identifier = "");
 
-// As raise_error, recording `identifier` with the message.
-[[noreturn]] STANDIN_HOST_API void raise_error_with_id(const char *identifier, const char *message);
+// One poll of utIsInterruptPending: counts it, and says whether an interrupt is
+// pending (interrupt_after).
+STANDIN_HOST_API bool poll_interrupt();
 
 // Notes a call into the host for the call log (`a` may be null).
 STANDIN_HOST_API void note_call(const char *function, const mxArray *a);

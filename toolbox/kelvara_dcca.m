@@ -93,6 +93,13 @@ function [rho, intervals, Fxy, Fx, Fy] = kelvara_dcca(x, y, varargin)
 %   argument or option at fault and what it allows. Every argument is checked
 %   before anything is computed.
 %
+%   Stopping a call
+%     Ctrl-C stops a call within a fraction of a second, also while the
+%     compiled engine runs on several threads: every thread ends, and the call
+%     returns nothing and keeps nothing. In Octave the prompt comes back as
+%     after any interrupted command; in MATLAB the call ends with the error
+%     kelvara:interrupted. The next call is not affected.
+%
 %   Example
 %     e = randn(10000, 1);
 %     x = e + randn(10000, 1);  y = e + randn(10000, 1);   % a shared component

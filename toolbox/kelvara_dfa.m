@@ -163,10 +163,22 @@ function [alpha, intervals, flucts, info] = kelvara_dfa(x, varargin)
 %                difference of large, nearly equal sums: for small windows far
 %                from the start of long sequences, and for sequences with a
 %                large mean next to their variation, most at the smallest
-%                sizes. On a random walk of 1e5 samples its F(3) typically
-%                comes out about ten times too large, on one of 1e6 samples
-%                F(4) about 10^4 times too large; on white noise of 1e6 samples
-%                the error reaches tenths of a percent. Threads does not apply.
+%                sizes, whose F comes out too large. On a random walk of 1e5
+%                samples its F(3) typically comes out about ten times too
+%                large, on one of 1e6 samples F(4) about 10^4 times too large;
+%                on white noise of 1e6 samples the error reaches tenths of a
+%                percent, and from about 2^26 samples F(3) and alpha are NaN
+%                (help kelvara_core has more figures). Threads does not apply.
+%                It warns, with the identifier kelvara_dfa:inexact, when a
+%                bound on the error of that order exceeds 1e-6 of some F (one
+%                pass over x; the message names the size and the bound), when
+%                a finite x gives an F that is NaN or infinite, and when F is
+%                so small that its squares underflow. The bound is reached at
+%                about 1e5 samples of white noise, 3e3 to 5e3 of a random walk,
+%                5e3 of data with mean 800 and spread 50, or 1e4 of such data
+%                in whole numbers (summed exactly further); the error itself is
+%                typically 20 to 50 times smaller than the bound.
+%                warning('off', 'kelvara_dfa:inexact') silences it.
 %
 %   Cohorts
 %     kelvara_dfa keeps no state between calls, so a study of many recordings
@@ -187,6 +199,13 @@ function [alpha, intervals, flucts, info] = kelvara_dfa(x, varargin)
 %   options, order, demean, windows, step, normalize, nan, threads, method,
 %   fitRange) and name the argument or option at fault and what it allows.
 %   Every argument is checked before anything is computed.
+%
+%   Stopping a call
+%     Ctrl-C stops a call within a fraction of a second, also while the
+%     compiled engine runs on several threads: every thread ends, and the call
+%     returns nothing and keeps nothing. In Octave the prompt comes back as
+%     after any interrupted command; in MATLAB the call ends with the error
+%     kelvara:interrupted. The next call is not affected.
 %
 %   Example
 %     x = randn(10000, 1);                          % uncorrelated noise
@@ -227,6 +246,15 @@ if strcmp(opts.method, 'exact')
     end
   end
   windows = repmat(floor(N ./ intervals), 1, C);
+  % The bound on the error of the fixed order is one pass over x. 1e-6: F then keeps
+  % six digits, far below the statistical error of any F or alpha, and as the
+  % error grows like N^5 or faster, a fraction 1000 times larger would move the
+  % lengths warned about by a factor of 4 at most.
+  [~, why] = exact_error_bound(x, intervals, flucts, 1e-6);
+  if ~isempty(why)
+    warning('kelvara_dfa:inexact', ...
+            'kelvara_dfa: Method ''exact'' is outside its accurate range here: %s; use Method ''stable''', why);
+  end
 else
   [flucts, windows] = kelvara_engine(x, intervals, engine_settings(opts, N));
 end

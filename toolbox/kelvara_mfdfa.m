@@ -135,6 +135,13 @@ function [h, q, intervals, Fq, tau, a, f, info] = kelvara_mfdfa(x, varargin)
 %   the argument or option at fault and what it allows. Every argument is
 %   checked before anything is computed.
 %
+%   Stopping a call
+%     Ctrl-C stops a call within a fraction of a second, also while the
+%     compiled engine runs on several threads: every thread ends, and the call
+%     returns nothing and keeps nothing. In Octave the prompt comes back as
+%     after any interrupted command; in MATLAB the call ends with the error
+%     kelvara:interrupted. The next call is not affected.
+%
 %   Example
 %     x = randn(2^14, 1);                                % monofractal noise
 %     [h, q] = kelvara_mfdfa(x, 'FitRange', [16 1024]);

@@ -95,6 +95,9 @@ void mxFree(void *block);
 #define mxCreateDoubleMatrix mxCreateDoubleMatrix_700
 mxArray *mxCreateDoubleMatrix_700(mwSize m, mwSize n, mxComplexity complexity);
 
+/* Destroys an array created in the call, which must then not be returned. */
+void mxDestroyArray(mxArray *a);
+
 #ifdef __cplusplus
 }
 #endif

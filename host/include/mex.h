@@ -21,8 +21,7 @@ __attribute__((noreturn))
 #endif
 void mexErrMsgTxt(const char *message);
 
-/* As mexErrMsgTxt, with the text formatted as printf does and an identifier
- * ("component:mnemonic") that the host attaches to the error. */
+/* The same with an identifier ("component:mnemonic") and a printf format. */
 #if defined(__GNUC__)
 __attribute__((noreturn, format(printf, 2, 3)))
 #endif

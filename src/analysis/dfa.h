@@ -6,11 +6,18 @@
 // flags or word size.
 #pragma once
 
+#include "stop_probe.h"
+
 #include <cstddef>
 #include <cstdint>
 
 // y[i] = x[0] + x[1] + ... + x[i], summed left to right in double.
 void cumulative_profile(uint32_t N, const double *x, double *y);
+
+// The same profile, asking `stop` before each piece of 2^20 samples (about a
+// millisecond); stopped, y is left unfinished. The pieces carry the running sum on:
+// the same bits.
+run_status cumulative_profile(uint32_t N, const double *x, double *y, stop_probe stop);
 
 // Number of default window sizes for a sequence of N samples: the number of
 // i >= 0 with N / 2^i >= 2.5 (0 for N <= 2, at most 31).
@@ -47,8 +54,12 @@ void detrended_fluctuations(const double *y, uint32_t N, const uint32_t *sizes, 
 // then both blocks may be released. The plan reads `sizes` again when it runs. Both
 // sizes are small beside the profile: tens of bytes per size in the list, and a fixed
 // bound for the workspace (a few hundred KiB at most) whatever N and the sizes are.
+// With a stop probe, the run asks it between pieces of a few thousand samples of each
+// group of sizes, and returns run_status::stopped as soon as it says stop, flucts
+// unfinished; the blocks are then released as after a complete run.
 struct fluct_plan;
 size_t fluct_plan_bytes(uint32_t count);
 fluct_plan *plan_fluctuations(uint32_t N, const uint32_t *sizes, uint32_t count, void *block);
 size_t fluct_workspace_bytes(const fluct_plan *plan);
-void run_fluctuations(fluct_plan *plan, const double *y, double *flucts, void *workspace);
+run_status run_fluctuations(fluct_plan *plan, const double *y, double *flucts, void *workspace,
+                            stop_probe stop = {});

@@ -118,22 +118,28 @@ fluct_plan *plan_fluctuations(uint32_t N, const uint32_t *sizes, uint32_t count,
 
 size_t fluct_workspace_bytes(const fluct_plan *plan) { return plan->workspace_bytes; }
 
-void run_fluctuations(fluct_plan *plan, const double *y, double *flucts, void *workspace)
+run_status run_fluctuations(fluct_plan *plan, const double *y, double *flucts, void *workspace, stop_probe stop)
 {
-    if (plan->per_window) {
+    if (plan->per_window) { // a fraction of a millisecond: never asked to stop
         per_window_fluctuations(*plan, y, flucts);
-        return;
+        return run_status::complete;
     }
+    stop_checks checks{stop, false};
     if (plan->njobs > 0) {
         auto *w = static_cast<unsigned char *>(workspace);
+        plan->stop = &checks;
 #if defined(__x86_64__) || defined(__i386__)
         if (plan->path == fluct_path::avx2)
             run_plan_on<fluct_path::avx2>(*plan, y, w);
         else
 #endif
             run_plan_on<fluct_path::generic>(*plan, y, w);
+        plan->stop = nullptr;
     }
+    if (checks.stopped)
+        return run_status::stopped;
     deliver(*plan, y, flucts);
+    return run_status::complete;
 }
 
 void detrended_fluctuations_on(fluct_path path, const double *y, uint32_t N, const uint32_t *sizes,

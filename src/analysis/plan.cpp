@@ -191,6 +191,15 @@ fluct_plan *make_plan(fluct_path path, uint32_t N, const uint32_t *sizes, uint32
     return p;
 }
 
+bool should_stop(stop_checks *checks)
+{
+    if (checks == nullptr)
+        return false;
+    if (!checks->stopped && checks->probe.pending != nullptr)
+        checks->stopped = checks->probe.pending(checks->probe.context);
+    return checks->stopped;
+}
+
 size_form form_of(const fluct_plan &p, uint32_t n)
 {
     if (layout_windows(p.N, n).windows == 0)

@@ -7,6 +7,7 @@
 
 #include "fluct_paths.h"
 #include "kernel/targets.h"
+#include "stop_probe.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,23 @@ struct lane_group {
     uint32_t lanes;
     uint32_t band_vectors;
 };
+
+// The stop checks of one run: the caller's probe, and whether it has said stop. Once it
+// has, it is not asked again and every later check says stop.
+struct stop_checks {
+    stop_probe probe;
+    bool stopped;
+};
+
+// Asks the run's probe, on the calling thread (the kernels call it between pieces of
+// work); true when the run is to stop. A null `checks` never stops.
+bool should_stop(stop_checks *checks);
+
+// Samples of a group's sweeps between two stop checks in the kernels: tens of
+// microseconds of work, beside which a check costs nothing; a multiple of the
+// lane-per-size form's CHUNK and of the side-by-side form's SIDE_BLOCK.
+constexpr uint64_t STOP_EVERY = uint64_t{1} << 15;
+static_assert(STOP_EVERY % CHUNK == 0 && STOP_EVERY % SIDE_BLOCK == 0, "checks fall between chunks and blocks");
 
 struct fluct_plan {
     fluct_path path;
@@ -58,6 +76,8 @@ struct fluct_plan {
     size_t side_lines;
     size_t side_phases;
     size_t workspace_bytes;
+
+    stop_checks *stop; // those of the run in progress (run_fluctuations); null outside one
 };
 
 // Bytes of the plan of a list of `count` sizes (fluct_plan_bytes in dfa.h).

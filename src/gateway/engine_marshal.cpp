@@ -77,12 +77,14 @@ engine_run read_run(const char *gateway, const mxArray *settings, const mxArray 
     return run;
 }
 
-void fail_refused(const char *gateway, uint32_t *sizes, engine_refusal why, const char *what)
+void fail_refused(const char *gateway, uint32_t *sizes, mxArray *plhs[], int results, engine_refusal why,
+                  const char *what)
 {
+    destroy_results(plhs, results);
     mxFree(sizes);
     if (why == engine_refusal::memory)
-        fail_with_id(gateway, "outOfMemory", "out of memory");
+        fail_with_id("kelvara:outOfMemory", gateway, "out of memory");
     char text[384];
     std::snprintf(text, sizeof text, "the system refused a resource the call needs (%s)", what);
-    fail_with_id(gateway, "systemError", text);
+    fail_with_id("kelvara:systemError", gateway, text);
 }

@@ -57,20 +57,23 @@ engine_run read_run(const char *gateway, const mxArray *settings, const mxArray 
 // Why an engine call could not be completed on the calling thread.
 enum class engine_refusal { none, memory, system };
 
-// Releases the size list, then ends the call: for `memory` with "<gateway>: out of
-// memory" (identifier "<gateway>:outOfMemory"), for `system` with "<gateway>: the
-// system refused a resource the call needs (<what>)" ("<gateway>:systemError").
-[[noreturn]] void fail_refused(const char *gateway, uint32_t *sizes, engine_refusal why, const char *what);
+// Destroys the results in plhs[0..results-1] and frees the size list, then ends the
+// call: for `memory` with "<gateway>: out of memory" (identifier kelvara:outOfMemory),
+// for `system` with "<gateway>: the system refused a resource the call needs (<what>)"
+// (kelvara:systemError).
+[[noreturn]] void fail_refused(const char *gateway, uint32_t *sizes, mxArray *plhs[], int results,
+                               engine_refusal why, const char *what);
 
-// Runs `analysis`, the gateway's one call into the engine. The engine takes its working
-// memory and its threads from the C++ library, which reports a shortage by throwing on
-// the calling thread: std::bad_alloc (std::length_error for a request larger than it
-// can make), or std::system_error. No exception may leave mexFunction, so each ends the
-// call through fail_refused instead, once the handler is over: a host may leave the
-// call by a jump that a live C++ exception must not see. (A worker thread that cannot
-// be started is no error: the engine shares its work among the threads it has.)
+// Runs `analysis`, the gateway's one call into the engine, once the results exist. The
+// engine takes its working memory and its threads from the C++ library, which reports
+// a shortage by throwing on the calling thread: std::bad_alloc (std::length_error for
+// a request larger than it can make), or std::system_error. No exception may leave
+// mexFunction, so each ends the call through fail_refused instead, once the handler is
+// over: a host may leave the call by a jump that a live C++ exception must not see. (A
+// worker thread that cannot be started is no error: the engine shares its work among
+// the threads it has.)
 template <class Analysis>
-void run_engine(const char *gateway, uint32_t *sizes, const Analysis &analysis)
+void run_engine(const char *gateway, uint32_t *sizes, mxArray *plhs[], int results, const Analysis &analysis)
 {
     engine_refusal why = engine_refusal::none;
     char what[256] = "";
@@ -85,5 +88,5 @@ void run_engine(const char *gateway, uint32_t *sizes, const Analysis &analysis)
         std::snprintf(what, sizeof what, "%s", e.what());
     }
     if (why != engine_refusal::none)
-        fail_refused(gateway, sizes, why, what);
+        fail_refused(gateway, sizes, plhs, results, why, what);
 }

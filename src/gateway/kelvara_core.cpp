@@ -4,6 +4,7 @@
 // halving series N, N/2, N/4, ... down to three samples when intervals is left out.
 #include "dfa.h"
 #include "export.h"
+#include "interrupt.h"
 #include "marshal.h"
 
 #include "mex.h"
@@ -28,7 +29,8 @@ const char *const MSG_INTERVAL_RANGE = "Invalid interval size: must be between s
 
 // Working arrays come from mxCalloc and are freed in a fixed order on success only:
 // an error ends the call inside mexErrMsgTxt and the host reclaims what was allocated.
-// No destructor frees host memory, as one would free it again after an error.
+// No destructor frees host memory, as one would free it again after an error. A call
+// that Ctrl-C stops (interrupt.h) frees what it holds first, then ends.
 extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     if ((nrhs != 1 && nrhs != IN_MAX) || nlhs != OUT_COUNT)
@@ -40,8 +42,13 @@ extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, 
     if (!is_real_double(prhs[IN_X]))
         fail(MSG_X_CLASS);
 
+    interrupt_watch watch;
+    const stop_probe stop = interrupt_probe(watch);
     auto *profile = static_cast<double *>(mxCalloc(N, sizeof(double)));
-    read_profile(prhs[IN_X], N, profile);
+    if (read_profile(prhs[IN_X], N, profile, stop) == run_status::stopped) {
+        mxFree(profile);
+        end_interrupted(watch);
+    }
 
     uint32_t count = 0;
     uint32_t *sizes = nullptr;
@@ -67,9 +74,15 @@ extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, 
     void *plan_block = mxCalloc(fluct_plan_bytes(count), 1);
     fluct_plan *plan = plan_fluctuations(N, sizes, count, plan_block);
     void *workspace = mxCalloc(fluct_workspace_bytes(plan), 1);
-    run_fluctuations(plan, profile, flucts, workspace);
+    const run_status status = run_fluctuations(plan, profile, flucts, workspace, stop);
     mxFree(workspace);
     mxFree(plan_block);
+    if (status == run_status::stopped) {
+        mxFree(profile);
+        mxFree(sizes);
+        mxFree(flucts);
+        end_interrupted(watch);
+    }
 
     plhs[OUT_INTERVALS] = double_column(count, sizes);
     plhs[OUT_FLUCTS] = double_column(count, flucts);

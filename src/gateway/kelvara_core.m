@@ -51,11 +51,40 @@
 %
 %     Every step is one IEEE double operation, without fused multiply-add, in
 %     one fixed order, so the results are the same bits on every machine and
-%     word size. That order loses digits where the fit becomes the difference
-%     of large, nearly equal sums: for small windows far from the start of
-%     long sequences, and for sequences with a large mean next to their
-%     variation (most at the smallest sizes). The numerically stable
-%     alternative is kelvara_dfa(..., 'Method', 'stable').
+%     word size.
+%
+%   Accuracy
+%     That order loses digits where the fit becomes the difference of large,
+%     nearly equal sums: for small windows far from the start of long
+%     sequences, and for sequences with a large mean next to their variation.
+%     The smallest sizes lose the most, and their F comes out too large.
+%     Against the stable method, on seeded randn (F(n): F at window size n):
+%       white noise    N = 2^19: F(3) off by 1e-4; 2^21: F(3) 58% too large,
+%                      F(4) 7%; 2^24: F(3) 36 times too large.
+%       random walk    cumsum(randn): N = 1e4: F(3) off by 3e-6; 1e5: F(3) 27
+%                      times too large; 1e6: F(4) 2e4 times.
+%       heart beats    800 + 50*randn: alpha 0.483 instead of 0.516 at N = 1e5,
+%                      0.16 instead of 0.51 at N = 1e6.
+%     F becomes NaN where the two products whose difference is the fit's
+%     denominator D = n^2 (n^2 - 1) / 12 (sums of squared indices, about
+%     n^2 N^2 each) grow past the 53 bits of a double and D rounds to 0: for
+%     windows of 3 and 4 from about 2^26 samples. [~, F] = kelvara_core(zeros(2^26, 1), [3; 4]) gives
+%     F(3) = NaN, so does white noise of 2^26 samples, and
+%     kelvara_dfa(randn(2^27, 1), 'Method', 'exact') gives alpha = NaN. A
+%     finite x of magnitude near 1e300 gives Inf or NaN (overflow), and one
+%     below about 1e-150 an F of 0 or with few digits (its squares underflow).
+%     kelvara_core does not warn. kelvara_dfa(x, 'Method', 'exact') returns the
+%     same bits and warns (kelvara_dfa:inexact) where a bound on their error
+%     exceeds 1e-6 of some F. kelvara_dfa(..., 'Method', 'stable'), the
+%     default, fits each window in its own centred index and computes the same
+%     quantity without this loss.
+%
+%   Stopping a call
+%     Ctrl-C stops a call within a fraction of a second, however long x is
+%     and however many sizes are asked for. The call returns nothing and
+%     keeps nothing: in Octave the prompt comes back as after any interrupted
+%     command, and in MATLAB the call ends with the error
+%     kelvara:interrupted. The next call is not affected.
 %
 %   Example
 %     [intervals, flucts] = kelvara_core((1:10)', [10; 5; 3])

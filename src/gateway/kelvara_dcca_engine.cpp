@@ -15,6 +15,7 @@
 #include "dfa_engine.h"
 #include "engine_marshal.h"
 #include "export.h"
+#include "interrupt.h"
 #include "marshal.h"
 
 #include "mex.h"
@@ -33,7 +34,8 @@ const char *const MSG_Y = "kelvara_dcca_engine: y must be a full real double arr
 } // namespace
 
 // As in kelvara_engine: the size list is the call's one block, freed on success only,
-// and the engine's threads fill the result arrays the gateway created.
+// the engine's threads fill the result arrays the gateway created, and a call that
+// Ctrl-C stops releases both before it ends.
 extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     if (nrhs != IN_COUNT || nlhs != OUT_COUNT)
@@ -51,10 +53,17 @@ extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, 
     plhs[OUT_FXY] = double_matrix(count, C);
     plhs[OUT_FX] = double_matrix(count, C);
     plhs[OUT_FY] = double_matrix(count, C);
-    run_engine(NAME, sizes, [&] {
-        dcca_engine(mxGetPr(prhs[IN_X]), mxGetPr(prhs[IN_Y]), N, C, sizes, count, options,
-                    mxGetPr(plhs[OUT_FXY]), mxGetPr(plhs[OUT_FX]), mxGetPr(plhs[OUT_FY]));
+    interrupt_watch watch;
+    run_status status = run_status::complete;
+    run_engine(NAME, sizes, plhs, OUT_COUNT, [&] {
+        status = dcca_engine(mxGetPr(prhs[IN_X]), mxGetPr(prhs[IN_Y]), N, C, sizes, count, options,
+                             mxGetPr(plhs[OUT_FXY]), mxGetPr(plhs[OUT_FX]), mxGetPr(plhs[OUT_FY]),
+                             interrupt_probe(watch));
     });
 
     mxFree(sizes);
+    if (status == run_status::stopped) {
+        destroy_results(plhs, OUT_COUNT);
+        end_interrupted(watch);
+    }
 }

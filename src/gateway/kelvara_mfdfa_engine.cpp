@@ -16,6 +16,7 @@
 #include "dfa_engine.h"
 #include "engine_marshal.h"
 #include "export.h"
+#include "interrupt.h"
 #include "marshal.h"
 
 #include "mex.h"
@@ -40,7 +41,8 @@ constexpr uint64_t MOST_FQ_COLUMNS = (uint64_t{1} << 31) - 1;
 } // namespace
 
 // As in kelvara_engine: the size list is the call's one block, freed on success only,
-// and the engine's threads fill the result arrays the gateway created.
+// the engine's threads fill the result arrays the gateway created, and a call that
+// Ctrl-C stops releases both before it ends.
 extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     if (nrhs != IN_COUNT || nlhs != OUT_COUNT)
@@ -61,10 +63,17 @@ extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, 
     plhs[OUT_FQ] = double_matrix(count, nq * C);
     plhs[OUT_WINDOWS] = double_matrix(count, C);
     plhs[OUT_NEGLIGIBLE] = double_matrix(count, C);
-    run_engine(NAME, sizes, [&] {
-        mfdfa_engine(mxGetPr(prhs[IN_X]), N, C, sizes, count, options, mxGetPr(prhs[IN_Q]), nq,
-                     mxGetPr(plhs[OUT_FQ]), mxGetPr(plhs[OUT_WINDOWS]), mxGetPr(plhs[OUT_NEGLIGIBLE]));
+    interrupt_watch watch;
+    run_status status = run_status::complete;
+    run_engine(NAME, sizes, plhs, OUT_COUNT, [&] {
+        status = mfdfa_engine(mxGetPr(prhs[IN_X]), N, C, sizes, count, options, mxGetPr(prhs[IN_Q]), nq,
+                              mxGetPr(plhs[OUT_FQ]), mxGetPr(plhs[OUT_WINDOWS]), mxGetPr(plhs[OUT_NEGLIGIBLE]),
+                              interrupt_probe(watch));
     });
 
     mxFree(sizes);
+    if (status == run_status::stopped) {
+        destroy_results(plhs, OUT_COUNT);
+        end_interrupted(watch);
+    }
 }

@@ -22,10 +22,8 @@
     fail(message);
 }
 
-[[noreturn]] void fail_with_id(const char *gateway, const char *mnemonic, const char *what)
+[[noreturn]] void fail_with_id(const char *identifier, const char *gateway, const char *what)
 {
-    char identifier[128];
-    std::snprintf(identifier, sizeof identifier, "%s:%s", gateway, mnemonic);
     char message[512];
     std::snprintf(message, sizeof message, "%s: %s", gateway, what);
     mexErrMsgIdAndTxt(identifier, "%s", message);
@@ -147,14 +145,13 @@ uint32_t truncated_size(double v)
 
 } // namespace
 
-void read_profile(const mxArray *x, uint32_t N, double *y)
+run_status read_profile(const mxArray *x, uint32_t N, double *y, stop_probe stop)
 {
     if (mxIsSparse(x)) {
         read_column(x, N, y, [](double v) { return v; });
-        cumulative_profile(N, y, y); // in place: each x[i] is read before y[i] is written
-    } else {
-        cumulative_profile(N, mxGetPr(x), y);
+        return cumulative_profile(N, y, y, stop); // in place: each x[i] is read before y[i] is written
     }
+    return cumulative_profile(N, mxGetPr(x), y, stop);
 }
 
 bool read_whole_numbers(const mxArray *a, uint32_t K, uint32_t *values)
@@ -186,6 +183,14 @@ uint32_t *default_sizes(uint32_t N, uint32_t smallest, uint32_t *count)
         --kept;
     *count = kept;
     return sizes;
+}
+
+void destroy_results(mxArray *slots[], int count)
+{
+    for (int k = 0; k < count; ++k) {
+        mxDestroyArray(slots[k]);
+        slots[k] = nullptr;
+    }
 }
 
 mxArray *double_matrix(uint32_t rows, uint32_t cols)

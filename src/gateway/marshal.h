@@ -5,6 +5,8 @@
 // is taken.
 #pragma once
 
+#include "stop_probe.h"
+
 #include "mex.h"
 
 #include <cstdint>
@@ -16,9 +18,9 @@
 // and whose messages name the gateway that calls.
 [[noreturn]] void fail(const char *gateway, const char *what);
 
-// Ends the call with "<gateway>: <what>" under the identifier "<gateway>:<mnemonic>",
-// for errors a caller may want to tell apart by identifier (running out of memory).
-[[noreturn]] void fail_with_id(const char *gateway, const char *mnemonic, const char *what);
+// Ends the call with "<gateway>: <what>" under `identifier` ("kelvara:<mnemonic>"), for
+// errors a caller may tell apart whichever gateway raised them (running out of memory).
+[[noreturn]] void fail_with_id(const char *identifier, const char *gateway, const char *what);
 
 // Rows of an array that has exactly one column and fewer than 2^32 rows; false otherwise.
 bool column_length(const mxArray *a, uint32_t *rows);
@@ -46,8 +48,9 @@ bool finite_double_column_length(const mxArray *a, uint32_t *rows);
 // True for a real array of a numeric class or logical, full or sparse.
 bool is_real_numeric(const mxArray *a);
 
-// Fills y[0..N-1] with the running-sum profile of the real double column x.
-void read_profile(const mxArray *x, uint32_t N, double *y);
+// Fills y[0..N-1] with the running-sum profile of the real double column x, asking
+// `stop` as it goes (cumulative_profile); stopped, y is unfinished.
+run_status read_profile(const mxArray *x, uint32_t N, double *y, stop_probe stop);
 
 // Converts the K elements of the real numeric array `a` (a column or a row), by value and
 // in order, to unsigned 32-bit integers truncated toward zero (window sizes, settings); an
@@ -68,6 +71,10 @@ uint32_t *default_sizes(uint32_t N, uint32_t smallest, uint32_t *count);
 // mxGetPr. rows and cols are lengths the gateway read from its arguments (or at most the
 // number of default sizes), so they fit the host's dimension type, signed or not.
 mxArray *double_matrix(uint32_t rows, uint32_t cols);
+
+// Destroys the arrays in slots[0..count-1], which the gateway created for its results,
+// and empties the slots: for a call that ends without returning them.
+void destroy_results(mxArray *slots[], int count);
 
 // A new count-by-1 real double array holding `values`, each converted to double. T is
 // double or uint32_t (window sizes), both of which convert exactly.

@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -180,6 +183,38 @@ inline dd t_at(const basis &B, int64_t k)
     return num < 0 ? -magnitude : magnitude;
 }
 
+// ---- Stopping on request -----------------------------------------------------------
+
+// The stop checks of one call: the caller's probe, asked on the calling thread only,
+// and the flag it raises there for every thread to read. Once the probe has said
+// stop, it is not asked again.
+class stop_state {
+public:
+    explicit stop_state(stop_probe probe) : probe_(probe) {}
+
+    bool has_probe() const { return probe_.pending != nullptr; }
+
+    // On the calling thread: true when the call is to stop.
+    bool poll()
+    {
+        if (!raised() && has_probe() && probe_.pending(probe_.context))
+            flag_.store(true, std::memory_order_relaxed);
+        return raised();
+    }
+
+    // On any thread. (The flag only ever goes up, and the threads are joined before
+    // the call returns: no ordering beyond the flag's own is needed.)
+    bool raised() const { return flag_.load(std::memory_order_relaxed); }
+
+private:
+    stop_probe probe_;
+    std::atomic<bool> flag_{false};
+};
+
+// Samples of one window's pass (or of a moving window's fresh fit) between two reads of
+// the stop flag: well under a millisecond of the slowest pass, order 10 on eight lanes.
+constexpr uint64_t LOOK_EVERY = uint64_t{1} << 14;
+
 // ---- The samples of one sequence --------------------------------------------------
 
 // One column as the engine reads it: sample i is v(i) = x[i] * scale - mean, and
@@ -197,35 +232,6 @@ struct sequence {
         return std::isfinite(xi) ? xi * scale - mean : 0.0;
     }
 };
-
-sequence read_sequence(const double *x, uint32_t N, bool demean)
-{
-    sequence s{x, N, 1.0, 0.0, false};
-    double largest = 0.0;
-    for (uint32_t i = 0; i < N; ++i) {
-        if (!std::isfinite(x[i]))
-            s.any_nonfinite = true;
-        else
-            largest = std::fmax(largest, std::fabs(x[i]));
-    }
-    if (largest > 0.0) {
-        int e = 0;
-        std::frexp(largest, &e); // largest = f 2^e, 0.5 <= f < 1
-        s.scale = std::ldexp(1.0, -e);
-    }
-    if (demean) {
-        dd sum = exact(0.0);
-        uint32_t finite = 0;
-        for (uint32_t i = 0; i < N; ++i)
-            if (std::isfinite(x[i])) {
-                sum = sum + exact(x[i] * s.scale);
-                ++finite;
-            }
-        if (finite > 0)
-            s.mean = (sum / exact(static_cast<double>(finite))).hi;
-    }
-    return s;
-}
 
 bool window_is_finite(const sequence &s, uint64_t b, uint32_t n)
 {
@@ -294,9 +300,10 @@ enum class extra {
 // side by side (PAIR lanes a vector, G / PAIR vectors), so that their dependency
 // chains overlap; the basis is evaluated once for all of them. ORDER is the order
 // when it is fixed at compile time, -1 otherwise. `more` gets G values (variation)
-// or G / 2 (cross).
+// or G / 2 (cross). A long window reads the stop flag every LOOK_EVERY samples and,
+// raised, leaves its results unfinished.
 template <int G, int ORDER, extra E>
-void window_residuals(const lane_src *src, const basis &B, double *S, double *more)
+void window_residuals(const lane_src *src, const basis &B, double *S, double *more, const stop_state &stop)
 {
     static_assert(G % PAIR == 0, "whole vectors of lanes");
     constexpr int V = G / PAIR;
@@ -323,6 +330,8 @@ void window_residuals(const lane_src *src, const basis &B, double *S, double *mo
     }
     // k = 0: d = 0 adds nothing to the moments.
     for (uint32_t k = 1; k < B.n; ++k) {
+        if (k % LOOK_EVERY == 0 && stop.raised())
+            return;
         evaluate_fixed<ORDER>(B, (static_cast<double>(k) - B.half) * B.two_over_n, p);
         for (int q = 0; q < V; ++q) {
             const pair dk = d[q].add(v(q, k));
@@ -348,6 +357,8 @@ void window_residuals(const lane_src *src, const basis &B, double *S, double *mo
         for (int i = 0; i < V / 2; ++i)
             cross[i] = r[2 * i] * r[2 * i + 1];
     for (uint32_t k = 1; k < B.n; ++k) {
+        if (k % LOOK_EVERY == 0 && stop.raised())
+            return;
         evaluate_fixed<ORDER>(B, (static_cast<double>(k) - B.half) * B.two_over_n, p);
         for (int q = 0; q < V; ++q) {
             const pair dk = d[q].add(v(q, k));
@@ -377,14 +388,14 @@ void window_residuals(const lane_src *src, const basis &B, double *S, double *mo
 
 // window_residuals with the order fixed at compile time where it is small.
 template <int G, extra E>
-void window_residuals_of(const lane_src *src, const basis &B, double *S, double *more)
+void window_residuals_of(const lane_src *src, const basis &B, double *S, double *more, const stop_state &stop)
 {
     switch (B.order) {
-    case 0: return window_residuals<G, 0, E>(src, B, S, more);
-    case 1: return window_residuals<G, 1, E>(src, B, S, more);
-    case 2: return window_residuals<G, 2, E>(src, B, S, more);
-    case 3: return window_residuals<G, 3, E>(src, B, S, more);
-    default: return window_residuals<G, -1, E>(src, B, S, more);
+    case 0: return window_residuals<G, 0, E>(src, B, S, more, stop);
+    case 1: return window_residuals<G, 1, E>(src, B, S, more, stop);
+    case 2: return window_residuals<G, 2, E>(src, B, S, more, stop);
+    case 3: return window_residuals<G, 3, E>(src, B, S, more, stop);
+    default: return window_residuals<G, -1, E>(src, B, S, more, stop);
     }
 }
 
@@ -407,9 +418,35 @@ struct dfa_sink {
     }
 };
 
-// Multifractal DFA: for each q the mean of F2_w^(q/2), as its logarithm kept by a
-// running maximum (log-sum-exp), so that no power overflows or underflows; for q = 0
-// the mean of log F2_w. Negligible windows count for q > 0 only.
+// Powers u^(2|q|) = ratio^(|q|/2) of the fourth root u of a ratio in [0, 1], each at
+// most 1, so that no moment overflows. Where 2|q| = k is a whole number up to
+// TABLE, as on the usual grids of q, u^k is the product u^(k/2) u^(k - k/2) from a
+// table built by that rule: a few products in place of a call of exp, with the same
+// bits on every platform and for every set of q. Other q take exp(2|q| log u).
+struct root_powers {
+    static constexpr uint32_t TABLE = 64;
+    double u;
+    double table[TABLE + 1];
+
+    root_powers(double u_, uint32_t largest) : u(u_)
+    {
+        table[0] = 1.0;
+        table[1] = u;
+        for (uint32_t k = 2; k <= largest; ++k)
+            table[k] = table[k / 2] * table[k - k / 2];
+    }
+
+    double of(double twice_q, uint32_t whole) const
+    {
+        return whole != 0 ? table[whole] : std::exp(twice_q * std::log(u));
+    }
+};
+
+// Multifractal DFA: for each q the mean of F2_w^(q/2), kept as a sum of
+// (F2_w / reference)^(q/2) with the largest F2_w so far as the reference of q > 0 and
+// the smallest for q < 0 (sums rescaled when it moves), so that every term is at most
+// 1 and no power overflows or underflows into the result; for q = 0 the mean of
+// log F2_w. Negligible windows count for q > 0 only.
 struct mfdfa_sink {
     static constexpr extra EXTRA = extra::variation;
     static constexpr double NEGLIGIBLE = 1e-24;
@@ -417,14 +454,43 @@ struct mfdfa_sink {
     const double *q;
     uint32_t nq;
     double n;
-    std::vector<double> top, sum; // per q: the largest (q/2) log F2_w so far, and sum of exp(. - top)
-    double logs = 0.0;            // sum of log F2_w over the windows that are not negligible
+    std::vector<double> twice_q; // 2|q|
+    std::vector<uint32_t> whole; // 2|q| where that is a whole number up to the table's, else 0
+    std::vector<uint32_t> side[2]; // the i of q[i] < 0 ([0]) and of q[i] > 0 ([1])
+    uint32_t largest[2] = {1, 1};  // the largest whole of each side
+    double high = 0.0;           // the fourth root of the largest F2_w taken for q > 0 (0: none yet)
+    double low = 0.0;            // the fourth root of the smallest F2_w taken for q < 0 (0: none yet)
+    std::vector<double> sum;    // per q: the sum of (F2_w / reference)^(q/2)
+    double logs = 0.0;          // sum of log F2_w over the windows that are not negligible
     uint64_t kept = 0, negligible = 0;
 
     mfdfa_sink(const double *q_, uint32_t nq_, uint32_t n_)
-        : q(q_), nq(nq_), n(static_cast<double>(n_)), top(nq_, -std::numeric_limits<double>::infinity()),
-          sum(nq_, 0.0)
+        : q(q_), nq(nq_), n(static_cast<double>(n_)), twice_q(nq_), whole(nq_), sum(nq_, 0.0)
     {
+        for (uint32_t i = 0; i < nq; ++i) {
+            twice_q[i] = 2.0 * std::fabs(q[i]);
+            const bool in_table = twice_q[i] == std::floor(twice_q[i]) && twice_q[i] <= root_powers::TABLE;
+            whole[i] = in_table ? static_cast<uint32_t>(twice_q[i]) : 0;
+            if (q[i] != 0.0) {
+                side[q[i] > 0.0].push_back(i);
+                largest[q[i] > 0.0] = std::max(largest[q[i] > 0.0], whole[i]);
+            }
+        }
+    }
+
+    // Adds u^(2|q|) to the sums of the q on one side of 0 (positive, or not), after
+    // rescaling them by rescale^(2|q|) where rescale < 1 (both fourth roots).
+    void take(bool positive, double u, double rescale)
+    {
+        const root_powers term(u, largest[positive]);
+        if (rescale < 1.0) {
+            const root_powers by(rescale, largest[positive]);
+            for (const uint32_t i : side[positive])
+                sum[i] = sum[i] * by.of(twice_q[i], whole[i]) + term.of(twice_q[i], whole[i]);
+            return;
+        }
+        for (const uint32_t i : side[positive])
+            sum[i] = sum[i] + term.of(twice_q[i], whole[i]);
     }
 
     void add(double S_w, double variation)
@@ -432,42 +498,57 @@ struct mfdfa_sink {
         ++kept;
         const bool tiny = !(S_w > NEGLIGIBLE * variation);
         negligible += tiny;
-        const double log_F2 = std::log(S_w / n);
-        if (!tiny)
-            logs = logs + log_F2;
-        for (uint32_t i = 0; i < nq; ++i) {
-            if (q[i] <= 0.0 && tiny)
-                continue;
-            if (q[i] == 0.0 || (q[i] > 0.0 && S_w == 0.0))
-                continue; // q = 0 is summed in logs; a zero F2_w adds nothing to q > 0
-            const double a = 0.5 * q[i] * log_F2;
-            if (a > top[i]) {
-                sum[i] = sum[i] * std::exp(top[i] - a) + 1.0;
-                top[i] = a;
+        const double F2 = S_w / n;
+        const double root = std::sqrt(std::sqrt(F2));
+        if (F2 > 0.0) { // a zero F2_w adds nothing to q > 0
+            if (root > high) {
+                take(true, 1.0, high / root);
+                high = root;
             } else {
-                sum[i] = sum[i] + std::exp(a - top[i]);
+                take(true, root / high, 1.0);
             }
+        }
+        if (tiny)
+            return;
+        logs = logs + std::log(F2);
+        if (low == 0.0 || root < low) {
+            take(false, 1.0, low == 0.0 ? 1.0 : root / low);
+            low = root;
+        } else {
+            take(false, low / root, 1.0);
         }
     }
 
+    // Adds the sums of o (of later windows) to these, each side on the larger (q > 0)
+    // or smaller (q < 0) reference of the two.
     void merge(const mfdfa_sink &o)
     {
         for (uint32_t i = 0; i < nq; ++i) {
-            if (o.sum[i] == 0.0)
+            if (q[i] == 0.0 || o.sum[i] == 0.0)
                 continue;
-            if (sum[i] == 0.0 || o.top[i] > top[i]) {
-                sum[i] = sum[i] == 0.0 ? o.sum[i] : sum[i] * std::exp(top[i] - o.top[i]) + o.sum[i];
-                top[i] = o.top[i];
+            const bool positive = q[i] > 0.0;
+            const double mine = positive ? high : low, theirs = positive ? o.high : o.low;
+            if (sum[i] == 0.0) {
+                sum[i] = o.sum[i];
+            } else if (positive ? theirs > mine : theirs < mine) {
+                const double rescale = positive ? mine / theirs : theirs / mine;
+                sum[i] = sum[i] * root_powers(rescale, largest[positive]).of(twice_q[i], whole[i]) + o.sum[i];
             } else {
-                sum[i] = sum[i] + o.sum[i] * std::exp(o.top[i] - top[i]);
+                const double rescale = positive ? theirs / mine : mine / theirs;
+                sum[i] = sum[i] + o.sum[i] * root_powers(rescale, largest[positive]).of(twice_q[i], whole[i]);
             }
         }
+        if (o.high > high)
+            high = o.high;
+        if (o.low != 0.0 && (low == 0.0 || o.low < low))
+            low = o.low;
         logs = logs + o.logs;
         kept += o.kept;
         negligible += o.negligible;
     }
 
-    // Fq for q[i] of the scaled sequence.
+    // Fq for q[i] of the scaled sequence: reference^2 (sum / used)^(1/q), with the
+    // reference the fourth root of the largest (q > 0) or smallest (q < 0) F2_w.
     double Fq(uint32_t i) const
     {
         const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -478,8 +559,8 @@ struct mfdfa_sink {
             return std::exp(0.5 * logs / static_cast<double>(used));
         if (sum[i] == 0.0)
             return 0.0; // q > 0 and every F2_w zero
-        const double log_mean = top[i] + std::log(sum[i]) - std::log(static_cast<double>(used));
-        return std::exp(log_mean / q[i]);
+        const double reference = q[i] > 0.0 ? high : low;
+        return reference * reference * std::exp((std::log(sum[i]) - std::log(static_cast<double>(used))) / q[i]);
     }
 };
 
@@ -516,8 +597,8 @@ public:
     static constexpr int GROUP = 8;                // lanes a pass
     static constexpr int WINDOWS = GROUP / K;      // windows a pass
 
-    window_batch(const sequence *s, const basis &B, bool omit, Sink &sink)
-        : s_(s), B_(B), check_(omit && K == 1 && s[0].any_nonfinite), sink_(sink)
+    window_batch(const sequence *s, const basis &B, bool omit, Sink &sink, const stop_state &stop)
+        : s_(s), B_(B), check_(omit && K == 1 && s[0].any_nonfinite), sink_(sink), stop_(stop)
     {
     }
 
@@ -565,7 +646,7 @@ private:
             }
         }
         double S[LANES], more[LANES];
-        window_residuals_of<LANES, Sink::EXTRA>(src, B_, S, more);
+        window_residuals_of<LANES, Sink::EXTRA>(src, B_, S, more, stop_);
         for (int w = 0; w < count; ++w) {
             if constexpr (K == 1) {
                 sink_.add(S[w], more[w]);
@@ -583,6 +664,7 @@ private:
     const basis &B_;
     bool check_;
     Sink &sink_;
+    const stop_state &stop_;
     uint64_t starts_[WINDOWS];
     int held_ = 0;
 };
@@ -628,10 +710,13 @@ shift_matrix make_shift(const basis &B)
 // The windows of one sequence (K = 1) or of two (K = 2) starting at 0, step,
 // 2 step, ... while they fit, by moments that move with the window: for each
 // sequence the moments c_j of its profile z in the window's basis and the sum of
-// squares Q (with two, also the sum of products), all in double-double.
+// squares Q (with two, also the sum of products), all in double-double. Reads the
+// stop flag at every window, every LOOK_EVERY samples of a fresh fit and every
+// LOOK_EVERY samples that a long step moves, and leaves the sink unfinished where it
+// is raised.
 template <int K, class Sink>
 void sliding_short_step(const sequence *s, const basis &B, uint32_t step, bool omit, uint64_t w0, uint64_t w1,
-                        Sink &sink)
+                        Sink &sink, const stop_state &stop)
 {
     const uint32_t n = B.n, m = B.order;
     const uint64_t N = s[0].N;
@@ -663,6 +748,8 @@ void sliding_short_step(const sequence *s, const basis &B, uint32_t step, bool o
         for (int a = 0; a < K; ++a)
             z[a] = running_sum<double>{0.0, 0.0};
         for (uint32_t k = 0; k < n; ++k) {
+            if (k % LOOK_EVERY == 0 && stop.raised())
+                return;
             dd zk[K];
             for (int a = 0; a < K; ++a) {
                 if (k > 0)
@@ -687,6 +774,8 @@ void sliding_short_step(const sequence *s, const basis &B, uint32_t step, bool o
     };
     anchor(first);
     for (uint64_t b = first;;) {
+        if (stop.raised())
+            return;
         if (bad == 0) {
             // Sums of squared residuals (and of products): Q minus what the fit takes.
             double S[K][K];
@@ -708,6 +797,8 @@ void sliding_short_step(const sequence *s, const basis &B, uint32_t step, bool o
         if (b >= last)
             return;
         for (uint32_t moved = 0; moved < step; ++moved, ++b) {
+            if (moved % LOOK_EVERY == LOOK_EVERY - 1 && stop.raised())
+                return;
             if (check)
                 bad = bad - !std::isfinite(s[0].x[b]) + !std::isfinite(s[0].x[b + n]);
             if (b + 1 - anchored_at >= n) {
@@ -756,15 +847,16 @@ uint64_t windows_laid(const dfa_options &o, uint64_t N, uint32_t n)
 // Windows [w0, w1) of size n that the options lay, of one sequence or two, into the
 // sink in that order.
 template <int K, class Sink>
-void lay_windows(const sequence *s, const basis &B, const dfa_options &o, uint64_t w0, uint64_t w1, Sink &sink)
+void lay_windows(const sequence *s, const basis &B, const dfa_options &o, uint64_t w0, uint64_t w1, Sink &sink,
+                 const stop_state &stop)
 {
     if (w0 >= w1)
         return;
     if (o.layout == dfa_layout::sliding && moves(o, B.n)) {
-        sliding_short_step<K>(s, B, o.step, o.omit_nonfinite, w0, w1, sink);
+        sliding_short_step<K>(s, B, o.step, o.omit_nonfinite, w0, w1, sink, stop);
         return;
     }
-    window_batch<K, Sink> batch(s, B, o.omit_nonfinite, sink);
+    window_batch<K, Sink> batch(s, B, o.omit_nonfinite, sink, stop);
     const uint64_t N = s[0].N, n = B.n;
     switch (o.layout) {
     case dfa_layout::forward:
@@ -804,26 +896,75 @@ uint64_t windows_a_run(const dfa_options &o, uint32_t n)
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// Runs fn(i) for i = 0 .. items-1 on up to `threads` threads, the calling one among
-// them. Each item is done whole by one thread, so no result depends on which thread
-// or how many there are.
+// How often the calling thread asks the stop probe while the workers run.
+constexpr std::chrono::milliseconds POLL_INTERVAL{10};
+
+// Runs fn(i) for i = 0 .. items-1 on up to `threads` threads. Each item is done whole
+// by one thread, so no result depends on which thread or how many there are.
+//
+// Without a stop probe the calling thread is one of them. With one, the calling
+// thread does no item: it asks the probe at once, then every POLL_INTERVAL until the
+// workers are done, and raises the stop flag when the probe says stop. No item is
+// begun after that, and fn must read the flag often enough (a few milliseconds of its
+// work apart) to end the item it is in soon after. Where no thread can be started,
+// the calling thread does the items itself and asks the probe between them. Every
+// thread is joined before it returns.
 template <class Fn>
-void share_items(uint64_t items, uint32_t threads, const Fn &fn)
+void share_items(uint64_t items, uint32_t threads, const Fn &fn, stop_state &stop)
 {
     std::atomic<uint64_t> next{0};
     auto work = [&] {
-        for (uint64_t i = next++; i < items; i = next++)
+        for (uint64_t i = next++; i < items && !stop.raised(); i = next++)
             fn(i);
     };
-    const uint64_t helpers = std::min<uint64_t>(threads, items) - (items > 0 ? 1 : 0);
     std::vector<std::thread> pool;
-    try {
-        for (uint64_t t = 0; t < helpers; ++t)
-            pool.emplace_back(work);
-    } catch (...) {
-        // No more threads to be had: those started and this one do the work.
+    if (!stop.has_probe()) {
+        const uint64_t helpers = std::min<uint64_t>(threads, items) - (items > 0 ? 1 : 0);
+        try {
+            for (uint64_t t = 0; t < helpers; ++t)
+                pool.emplace_back(work);
+        } catch (...) {
+            // No more threads to be had: those started and this one do the work.
+        }
+        work();
+        for (std::thread &t : pool)
+            t.join();
+        return;
     }
-    work();
+    if (stop.poll())
+        return;
+    std::mutex m;
+    std::condition_variable finished;
+    uint64_t running = 0;
+    auto worker = [&] {
+        work();
+        const std::lock_guard<std::mutex> lock(m);
+        --running;
+        finished.notify_one();
+    };
+    const uint64_t workers = std::min<uint64_t>(threads, items);
+    for (uint64_t t = 0; t < workers; ++t) {
+        const std::lock_guard<std::mutex> lock(m);
+        try {
+            pool.emplace_back(worker);
+            ++running;
+        } catch (...) {
+            break; // no more threads to be had: those started do the work
+        }
+    }
+    if (pool.empty()) {
+        for (uint64_t i = 0; i < items && !stop.poll(); ++i)
+            fn(i);
+        return;
+    }
+    {
+        std::unique_lock<std::mutex> lock(m);
+        while (!finished.wait_for(lock, POLL_INTERVAL, [&running] { return running == 0; })) {
+            lock.unlock();
+            stop.poll();
+            lock.lock();
+        }
+    }
     for (std::thread &t : pool)
         t.join();
 }
@@ -832,11 +973,14 @@ void share_items(uint64_t items, uint32_t threads, const Fn &fn)
 // threads: each run fills a sink of its own, and a pair's sinks are merged in run
 // order. laid(pair) is the pair's window count (0 to skip it), size(pair) its
 // window size, make(pair) an empty sink, lay(pair, w0, w1, sink) lays windows
-// [w0, w1) into it.
+// [w0, w1) into it, reading the stop flag as share_items requires. Stopped, the
+// sinks are none.
 template <class Sink, class Laid, class Size, class Make, class Lay>
 std::vector<Sink> sinks_of_pairs(uint64_t pairs, const dfa_options &o, const Laid &laid, const Size &size,
-                                 const Make &make, const Lay &lay)
+                                 const Make &make, const Lay &lay, stop_state &stop)
 {
+    if (stop.raised())
+        return {};
     struct run_item {
         uint64_t pair, w0, w1;
     };
@@ -850,7 +994,10 @@ std::vector<Sink> sinks_of_pairs(uint64_t pairs, const dfa_options &o, const Lai
     parts.reserve(runs.size());
     for (const run_item &r : runs)
         parts.push_back(make(r.pair));
-    share_items(runs.size(), o.threads, [&](uint64_t i) { lay(runs[i].pair, runs[i].w0, runs[i].w1, parts[i]); });
+    share_items(
+        runs.size(), o.threads, [&](uint64_t i) { lay(runs[i].pair, runs[i].w0, runs[i].w1, parts[i]); }, stop);
+    if (stop.raised())
+        return {};
     std::vector<Sink> merged;
     merged.reserve(pairs);
     for (uint64_t pr = 0; pr < pairs; ++pr)
@@ -860,26 +1007,126 @@ std::vector<Sink> sinks_of_pairs(uint64_t pairs, const dfa_options &o, const Lai
     return merged;
 }
 
-std::vector<sequence> read_columns(const double *x, uint32_t N, uint32_t C, bool demean)
+// ---- Reading the columns ------------------------------------------------------------
+
+// The columns are read in blocks of this many samples, shared among threads. The
+// blocks depend on N alone and are combined in block order, so the scale and the
+// mean are the same bits for every thread count; on a long sequence with many
+// threads, reading it whole on the calling thread would take longer than the fits.
+constexpr uint64_t READ_BLOCK = uint64_t{1} << 16;
+
+// What one block contributes to its column's scale and mean.
+struct block_read {
+    double largest = 0.0; // the largest finite |x[i]|
+    bool nonfinite = false;
+    dd sum = {0.0, 0.0}; // with demean: the sum of the finite x[i] * scale
+    uint64_t finite = 0;
+};
+
+// The largest finite magnitude in x[from, to) and whether a sample there is not
+// finite: four maxima side by side, without branches, so the pass runs at the speed
+// of its loads.
+void scan_block(const double *x, uint64_t from, uint64_t to, block_read &r)
 {
+    constexpr double LARGEST_FINITE = std::numeric_limits<double>::max();
+    double top[4] = {0.0, 0.0, 0.0, 0.0};
+    bool nonfinite = false;
+    auto take = [&](double xi, double &t) {
+        const double a = std::fabs(xi);
+        const bool finite = a <= LARGEST_FINITE; // false for NaN too
+        nonfinite |= !finite;
+        const double kept = finite ? a : 0.0;
+        t = kept > t ? kept : t;
+    };
+    uint64_t i = from;
+    for (; i + 4 <= to; i += 4)
+        for (int l = 0; l < 4; ++l)
+            take(x[i + l], top[l]);
+    for (; i < to; ++i)
+        take(x[i], top[0]);
+    r.largest = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
+    r.nonfinite = nonfinite;
+}
+
+// The block's sum of its finite scaled samples, compensated (as good as double-double
+// for a sum of this length, at a third of the cost), and how many there are.
+void sum_block(const double *x, uint64_t from, uint64_t to, double scale, block_read &r)
+{
+    running_sum<double> sum{0.0, 0.0};
+    uint64_t finite = 0;
+    for (uint64_t i = from; i < to; ++i) {
+        const bool keep = std::isfinite(x[i]);
+        sum.add(keep ? x[i] * scale : 0.0);
+        finite += keep;
+    }
+    r.sum = two_sum(sum.hi, sum.lo);
+    r.finite = finite;
+}
+
+// Each of the C columns of x (N samples each) as the engine reads it: its power-of-two
+// scale, which brings its largest finite magnitude into [0.5, 1), whether a sample is
+// not finite, and with demean the mean of its scaled finite samples. Stopped, the
+// columns are unfinished.
+std::vector<sequence> read_columns(const double *x, uint32_t N, uint32_t C, bool demean, uint32_t threads,
+                                   stop_state &stop)
+{
+    const uint64_t per_column = (uint64_t{N} + READ_BLOCK - 1) / READ_BLOCK;
+    std::vector<block_read> blocks(per_column * C);
+    auto column_of = [&](uint64_t i) { return x + (i / per_column) * uint64_t{N}; };
+    auto from_of = [&](uint64_t i) { return (i % per_column) * READ_BLOCK; };
+    auto to_of = [&](uint64_t i) { return std::min<uint64_t>(N, from_of(i) + READ_BLOCK); };
+    share_items(
+        blocks.size(), threads, [&](uint64_t i) { scan_block(column_of(i), from_of(i), to_of(i), blocks[i]); },
+        stop);
+
     std::vector<sequence> columns;
     columns.reserve(C);
-    for (uint32_t c = 0; c < C; ++c)
-        columns.push_back(read_sequence(x + size_t{c} * N, N, demean));
+    for (uint32_t c = 0; c < C; ++c) {
+        sequence s{x + size_t{c} * N, N, 1.0, 0.0, false};
+        double largest = 0.0;
+        for (uint64_t i = c * per_column; i < (c + 1) * per_column; ++i) {
+            largest = std::max(largest, blocks[i].largest);
+            s.any_nonfinite = s.any_nonfinite || blocks[i].nonfinite;
+        }
+        if (largest > 0.0) {
+            int e = 0;
+            std::frexp(largest, &e); // largest = f 2^e, 0.5 <= f < 1
+            s.scale = std::ldexp(1.0, -e);
+        }
+        columns.push_back(s);
+    }
+    if (!demean)
+        return columns;
+    share_items(
+        blocks.size(), threads,
+        [&](uint64_t i) { sum_block(column_of(i), from_of(i), to_of(i), columns[i / per_column].scale, blocks[i]); },
+        stop);
+    for (uint32_t c = 0; c < C; ++c) {
+        dd sum = exact(0.0);
+        uint64_t finite = 0;
+        for (uint64_t i = c * per_column; i < (c + 1) * per_column; ++i) {
+            sum = sum + blocks[i].sum;
+            finite += blocks[i].finite;
+        }
+        if (finite > 0)
+            columns[c].mean = (sum / exact(static_cast<double>(finite))).hi;
+    }
     return columns;
 }
 
 // The (column, size) pairs of one analysis of the columns of x, pair pr = k + count c,
-// the layout of the results.
+// the layout of the results; its columns read on the calling thread, with stop checks.
 struct column_sizes {
+    stop_state &stop;
     std::vector<sequence> columns;
     const uint32_t *sizes;
     uint32_t count;
     const dfa_options &options;
 
     column_sizes(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes_, uint32_t count_,
-                 const dfa_options &options_)
-        : columns(read_columns(x, N, C, options_.demean)), sizes(sizes_), count(count_), options(options_)
+                 const dfa_options &options_, stop_state &stop_)
+        : stop(stop_), columns(read_columns(x, N, C, options_.demean, options_.threads, stop_)), sizes(sizes_),
+          count(count_), options(options_)
     {
     }
     uint64_t pairs() const { return columns.size() * uint64_t{count}; }
@@ -897,8 +1144,9 @@ struct column_sizes {
             pairs(), options, [this](uint64_t pr) { return propagated(pr) ? 0 : laid(pr); },
             [this](uint64_t pr) { return size(pr); }, make,
             [this](uint64_t pr, uint64_t w0, uint64_t w1, Sink &sink) {
-                lay_windows<1>(&column(pr), make_basis(size(pr), options.order), options, w0, w1, sink);
-            });
+                lay_windows<1>(&column(pr), make_basis(size(pr), options.order), options, w0, w1, sink, stop);
+            },
+            stop);
     }
 };
 
@@ -906,11 +1154,14 @@ struct column_sizes {
 
 uint32_t dfa_min_size(uint32_t order) { return order + 2 > 3 ? order + 2 : 3; }
 
-void dfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
-                const dfa_options &options, double *flucts, double *windows)
+run_status dfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
+                      const dfa_options &options, double *flucts, double *windows, stop_probe probe)
 {
-    const column_sizes cs(x, N, C, sizes, count, options);
+    stop_state stop(probe);
+    const column_sizes cs(x, N, C, sizes, count, options, stop);
     const std::vector<dfa_sink> sums = cs.sinks<dfa_sink>([](uint64_t) { return dfa_sink{}; });
+    if (stop.raised())
+        return run_status::stopped;
     for (uint64_t pr = 0; pr < cs.pairs(); ++pr) {
         const dfa_sink &acc = sums[pr];
         const double n = cs.size(pr);
@@ -924,15 +1175,19 @@ void dfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, 
         flucts[pr] = F;
         windows[pr] = static_cast<double>(cs.propagated(pr) ? cs.laid(pr) : acc.kept);
     }
+    return run_status::complete;
 }
 
-void mfdfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
-                  const dfa_options &options, const double *q, uint32_t nq, double *Fq, double *windows,
-                  double *negligible)
+run_status mfdfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
+                        const dfa_options &options, const double *q, uint32_t nq, double *Fq, double *windows,
+                        double *negligible, stop_probe probe)
 {
-    const column_sizes cs(x, N, C, sizes, count, options);
+    stop_state stop(probe);
+    const column_sizes cs(x, N, C, sizes, count, options, stop);
     const std::vector<mfdfa_sink> moments =
         cs.sinks<mfdfa_sink>([&cs, q, nq](uint64_t pr) { return mfdfa_sink(q, nq, cs.size(pr)); });
+    if (stop.raised())
+        return run_status::stopped;
     for (uint64_t pr = 0; pr < cs.pairs(); ++pr) {
         const uint64_t c = pr / count, k = pr % count;
         const bool propagated = cs.propagated(pr);
@@ -942,13 +1197,16 @@ void mfdfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes
         windows[pr] = static_cast<double>(propagated ? cs.laid(pr) : moments[pr].kept);
         negligible[pr] = static_cast<double>(moments[pr].negligible);
     }
+    return run_status::complete;
 }
 
-void dcca_engine(const double *x, const double *y, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
-                 const dfa_options &options, double *Fxy, double *Fx, double *Fy)
+run_status dcca_engine(const double *x, const double *y, uint32_t N, uint32_t C, const uint32_t *sizes,
+                       uint32_t count, const dfa_options &options, double *Fxy, double *Fx, double *Fy,
+                       stop_probe probe)
 {
-    const std::vector<sequence> xs = read_columns(x, N, C, options.demean);
-    const std::vector<sequence> ys = read_columns(y, N, C, options.demean);
+    stop_state stop(probe);
+    const std::vector<sequence> xs = read_columns(x, N, C, options.demean, options.threads, stop);
+    const std::vector<sequence> ys = read_columns(y, N, C, options.demean, options.threads, stop);
     dfa_options o = options;
     o.omit_nonfinite = false;
     const uint64_t pairs = uint64_t{C} * count;
@@ -959,8 +1217,11 @@ void dcca_engine(const double *x, const double *y, uint32_t N, uint32_t C, const
         pairs, o, laid, size, [](uint64_t) { return dcca_sink{}; },
         [&](uint64_t pr, uint64_t w0, uint64_t w1, dcca_sink &sink) {
             const sequence both[2] = {xs[pr / count], ys[pr / count]};
-            lay_windows<2>(both, make_basis(size(pr), o.order), o, w0, w1, sink);
-        });
+            lay_windows<2>(both, make_basis(size(pr), o.order), o, w0, w1, sink, stop);
+        },
+        stop);
+    if (stop.raised())
+        return run_status::stopped;
     for (uint64_t pr = 0; pr < pairs; ++pr) {
         if (bad(pr)) {
             Fxy[pr] = Fx[pr] = Fy[pr] = NaN;
@@ -974,4 +1235,5 @@ void dcca_engine(const double *x, const double *y, uint32_t N, uint32_t C, const
         Fy[pr] = sums[pr].Syy / windows / sy.scale / sy.scale;
         Fxy[pr] = sums[pr].Sxy / windows / sx.scale / sy.scale;
     }
+    return run_status::complete;
 }

@@ -29,7 +29,19 @@
 // scales F by exactly that power.
 //
 // Results are the same bits for every thread count.
+//
+// Stopping. Each function takes an optional stop probe (stop_probe.h). With one, the
+// calling thread does none of the work: it asks the probe as it reads the sequences
+// (before each 2^20 samples of each pass over a column), then at once and every 10 ms
+// while `threads` worker threads do the windows, and
+// when the probe says stop it raises a flag that the workers read every few
+// milliseconds of their work. The function then joins its workers, frees what it
+// took and returns run_status::stopped, typically within a few milliseconds, its
+// results unfinished. Only the calling thread asks the probe. Without a probe the
+// calling thread is one of the `threads` and the function always completes.
 #pragma once
+
+#include "stop_probe.h"
 
 #include <cstdint>
 
@@ -59,8 +71,8 @@ uint32_t dfa_min_size(uint32_t order);
 //   flucts[k + count * c]   the fluctuation F of column c at size k;
 //   windows[k + count * c]  the number of windows it took (kept, under omit_nonfinite).
 // The options must be valid (order, step and threads within their ranges).
-void dfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
-                const dfa_options &options, double *flucts, double *windows);
+run_status dfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
+                      const dfa_options &options, double *flucts, double *windows, stop_probe stop = {});
 
 // Multifractal DFA (Kantelhardt et al. 2002) on the same windows: with F2_w = S_w / n
 // for each window w that the options lay and keep,
@@ -75,9 +87,9 @@ void dfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, 
 //   windows[k + count * c]            the windows taken (kept, under omit_nonfinite)
 //   negligible[k + count * c]         of those, the ones left out of q <= 0
 // normalize_samples plays no part: every F2_w is a mean over its window.
-void mfdfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
-                  const dfa_options &options, const double *q, uint32_t nq, double *Fq, double *windows,
-                  double *negligible);
+run_status mfdfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
+                        const dfa_options &options, const double *q, uint32_t nq, double *Fq, double *windows,
+                        double *negligible, stop_probe stop = {});
 
 // Detrended cross-correlation (Podobnik and Stanley 2008; Zebende 2011) of column c of
 // x with column c of y, on the windows the options lay (the same for both): with
@@ -86,5 +98,6 @@ void mfdfa_engine(const double *x, uint32_t N, uint32_t C, const uint32_t *sizes
 //   Fx and Fy the same of x with x and of y with y.
 // Writes Fxy[k + count * c], Fx[...], Fy[...]. A non-finite sample in either sequence
 // makes its column's results NaN (omit_nonfinite and normalize_samples play no part).
-void dcca_engine(const double *x, const double *y, uint32_t N, uint32_t C, const uint32_t *sizes, uint32_t count,
-                 const dfa_options &options, double *Fxy, double *Fx, double *Fy);
+run_status dcca_engine(const double *x, const double *y, uint32_t N, uint32_t C, const uint32_t *sizes,
+                       uint32_t count, const dfa_options &options, double *Fxy, double *Fx, double *Fy,
+                       stop_probe stop = {});

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+extern "C" bool utIsInterruptPending(void);
+
 namespace {
 
 mxArray *column_of(double first, int rows)
@@ -145,9 +147,30 @@ extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxA
         good_results(plhs);
         return;
     }
+    case mode_destroy_unreturned:
+        mxDestroyArray(column_of(0.0, 1));
+        good_results(plhs);
+        return;
+    case mode_destroy_twice: {
+        mxArray *a = column_of(0.0, 1);
+        mxDestroyArray(a);
+        mxDestroyArray(a);
+        good_results(plhs);
+        return;
+    }
+    case mode_destroy_argument:
+        mxDestroyArray(const_cast<mxArray *>(operand));
+        good_results(plhs);
+        return;
     case mode_error_with_id:
-        mxCalloc(3, 8);
-        mexErrMsgIdAndTxt("bad:plugin", "block %d of %d", 1, 2);
+        column_of(0.0, 1);
+        mexErrMsgIdAndTxt("bad:id", "value %d", 7);
+    case mode_poll_interrupt:
+        for (int k = 0; k < 5; ++k)
+            if (utIsInterruptPending())
+                mexErrMsgTxt("interrupted");
+        good_results(plhs);
+        return;
     case mode_write_argument:
         static_cast<double *>(mxGetData(operand))[0] = 1.0;
         break;

@@ -28,7 +28,12 @@ enum bad_plugin_mode {
     mode_huge_request,        // asks mxCalloc for more than the address space
     mode_negative_dimension,  // asks for a -1x1 array
     mode_peak,                // blocks of 100 and 200 bytes, frees the first, takes 50, frees all
-    mode_error_with_id,       // takes a block of 24 bytes, then raises "bad:plugin" "block 1 of 2"
+    mode_destroy_unreturned,  // creates a third array and destroys it, then as mode_ok
+    mode_destroy_twice,       // creates a third array and destroys it twice, then as mode_ok
+    mode_destroy_argument,    // destroys argument 1, then as mode_ok
+    mode_error_with_id,       // creates an array, then raises "value 7" with the identifier "bad:id"
+    mode_poll_interrupt,      // polls utIsInterruptPending up to 5 times: an error at the first
+                              // that finds an interrupt pending, else as mode_ok
     // Faults: each of these ends the process.
     mode_write_argument,      // writes element 0 of argument 1
     mode_read_past_argument,  // reads the element after the last one of argument 1

@@ -2,8 +2,9 @@
 // memory and threads from it, and what it throws on the calling thread
 // (std::bad_alloc, std::system_error) must not leave mexFunction. Each allocation the
 // plug-in makes on the calling thread is refused in turn (failing_new.h); the call must
-// end with the gateway's own error and identifier, having released its size list, with
-// no result, and the next call must give the engine's bits.
+// end with the gateway's error (kelvara:outOfMemory, kelvara:systemError), having freed
+// its size list and destroyed its results, and the next call must give the engine's
+// bits.
 #include "core_support.h"
 #include "engine_support.h"
 #include "failing_new.h"
@@ -22,7 +23,7 @@ namespace {
 
 struct gateway_call {
     const char *what;
-    const char *gateway; // its name, which its messages and identifiers carry
+    const char *gateway; // its name, which its messages carry
     const char *file;
     int nlhs;
     std::vector<array> args;
@@ -57,8 +58,8 @@ const standin::plugin &open(const gateway_call &c)
 }
 
 // The call ended with the gateway's error for `how`, raised once by the plug-in, with
-// no violation; the plug-in released its one block, the size list, and no result came
-// back.
+// no violation; the plug-in released its one block, the size list, and destroyed the
+// arrays it had made for its results, and no result came back.
 ::testing::AssertionResult ended_refused(const gateway_call &c, refusal how, const call_result &r)
 {
     const std::string name = c.gateway;
@@ -67,14 +68,16 @@ const standin::plugin &open(const gateway_call &c)
         return failure("not ended by one error of the plug-in");
     if (!r.violations.empty())
         return failure("violations recorded");
-    if (how == refusal::bad_alloc && (r.identifier != name + ":outOfMemory" || r.message != name + ": out of memory"))
+    if (how == refusal::bad_alloc && (r.identifier != "kelvara:outOfMemory" || r.message != name + ": out of memory"))
         return failure("not the gateway's out-of-memory error");
     if (how == refusal::system_error &&
-        (r.identifier != name + ":systemError" ||
+        (r.identifier != "kelvara:systemError" ||
          r.message.rfind(name + ": the system refused a resource the call needs (refused by the test", 0) != 0))
         return failure("not the gateway's error for a refused resource");
     if (r.memory.allocs().size() != 1 || r.memory.releases().size() != 1 || r.memory.reclaimed_blocks != 0)
         return failure("the size list was not released before the error");
+    if (r.reclaimed_arrays != 0)
+        return failure("the results were not destroyed before the error");
     if (!r.results.empty())
         return failure("results returned");
     return ::testing::AssertionSuccess();
@@ -94,57 +97,41 @@ const standin::plugin &open(const gateway_call &c)
 
 } // namespace
 
-// On one thread every allocation the engine makes is on the calling thread, and each
-// refusal must end the call.
-TEST(EngineAllocator, EveryAllocationOfTheCallingThreadRefusedInTurn)
+// Each allocation of the calling thread refused in turn, on one thread and on four. A
+// refusal may fall on starting a thread (the calling thread waits on its workers while
+// it watches for Ctrl-C), which the engine absorbs by sharing the work among the
+// threads it has: such a call returns the bits of an unrefused one. Any other refusal
+// ends the call with the gateway's error, never the process, and some always do: the
+// engine's own lists of columns, runs and sums.
+TEST(EngineAllocator, EachAllocationOfTheCallingThreadRefusedInTurn)
 {
-    for (refusal how : {refusal::bad_alloc, refusal::system_error}) {
-        for (const gateway_call &c : calls(1)) {
-            SCOPED_TRACE(std::string(c.what) + (how == refusal::bad_alloc ? ", bad_alloc" : ", system_error"));
-            const standin::plugin &gateway = open(c);
-            failing_new::watch(c.file, 0);
-            const call_result whole = gateway.call(c.nlhs, c.args, c.rule);
-            const size_t allocations = failing_new::stop();
-            ASSERT_TRUE(whole.returned() && whole.violations.empty()) << describe(whole);
-            ASSERT_GT(allocations, 0u) << "the engine took nothing from the C++ library: nothing to refuse";
-            for (size_t k = 1; k <= allocations; ++k) {
-                SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(allocations) + " refused");
-                failing_new::watch(c.file, k, how);
-                const call_result r = gateway.call(c.nlhs, c.args, c.rule);
-                failing_new::stop();
-                EXPECT_TRUE(ended_refused(c, how, r));
-            }
-            EXPECT_TRUE(same_results(whole, gateway.call(c.nlhs, c.args, c.rule)));
-        }
-    }
-}
-
-// With worker threads, a refusal may also fall on starting one, which the engine
-// absorbs by sharing the work among the threads it has: such a call returns the bits of
-// an unrefused one. Any other refusal ends the call as on one thread, never the process.
-TEST(EngineAllocator, WithWorkerThreadsARefusalEndsTheCallOrCostsAThread)
-{
-    for (const gateway_call &c : calls(4)) {
-        SCOPED_TRACE(c.what);
-        const standin::plugin &gateway = open(c);
-        failing_new::watch(c.file, 0);
-        const call_result whole = gateway.call(c.nlhs, c.args, c.rule);
-        const size_t allocations = failing_new::stop();
-        ASSERT_TRUE(whole.returned() && whole.violations.empty()) << describe(whole);
-        size_t absorbed = 0;
-        for (size_t k = 1; k <= allocations; ++k) {
-            SCOPED_TRACE("allocation " + std::to_string(k) + " refused");
-            failing_new::watch(c.file, k);
-            const call_result r = gateway.call(c.nlhs, c.args, c.rule);
-            failing_new::stop();
-            if (r.returned()) {
-                ++absorbed;
-                EXPECT_TRUE(same_results(whole, r));
-            } else {
-                EXPECT_TRUE(ended_refused(c, refusal::bad_alloc, r));
+    for (double threads : {1.0, 4.0}) {
+        for (refusal how : {refusal::bad_alloc, refusal::system_error}) {
+            for (const gateway_call &c : calls(threads)) {
+                SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(static_cast<int>(threads)) + " thread(s), " +
+                             (how == refusal::bad_alloc ? "bad_alloc" : "system_error"));
+                const standin::plugin &gateway = open(c);
+                failing_new::watch(c.file, 0);
+                const call_result whole = gateway.call(c.nlhs, c.args, c.rule);
+                const size_t allocations = failing_new::stop();
+                ASSERT_TRUE(whole.returned() && whole.violations.empty()) << describe(whole);
+                size_t ended = 0;
+                for (size_t k = 1; k <= allocations; ++k) {
+                    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(allocations) +
+                                 " refused");
+                    failing_new::watch(c.file, k, how);
+                    const call_result r = gateway.call(c.nlhs, c.args, c.rule);
+                    failing_new::stop();
+                    if (r.returned()) {
+                        EXPECT_TRUE(same_results(whole, r));
+                    } else {
+                        ++ended;
+                        EXPECT_TRUE(ended_refused(c, how, r));
+                    }
+                }
+                EXPECT_GT(ended, 0u) << "no refusal reached the gateway";
+                EXPECT_TRUE(same_results(whole, gateway.call(c.nlhs, c.args, c.rule)));
             }
         }
-        // The three helper threads are allocations of the calling thread too.
-        EXPECT_GE(absorbed, 3u);
     }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <csignal>
 #include <stdexcept>
@@ -47,6 +49,29 @@ call_result run_on(bad_plugin_mode m, const array &operand, int nlhs = 2)
 }
 
 const char *const fault_report = "stand-in host: memory fault at 0x[0-9a-f]+ during a call of the plug-in";
+
+// Whether this program is built with AddressSanitizer (GCC says so by a macro, clang
+// by a feature).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool with_address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool with_address_sanitizer = true;
+#else
+constexpr bool with_address_sanitizer = false;
+#endif
+#else
+constexpr bool with_address_sanitizer = false;
+#endif
+
+// How a fault ends the process: by SIGSEGV; in a build with AddressSanitizer, whose
+// handler the stand-in hands the fault on to, by its report and exit status 1.
+bool ended_by_fault(int status)
+{
+    if (with_address_sanitizer && WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        return true;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV;
+}
 
 } // namespace
 
@@ -112,18 +137,6 @@ TEST(StandinHost, ErrorEndsTheCallAndTheHostReclaims)
     EXPECT_TRUE(r.results.empty());
 }
 
-TEST(StandinHost, AnErrorWithAnIdentifierCarriesBoth)
-{
-    const call_result r = run(mode_error_with_id);
-    ASSERT_TRUE(r.failed()) << describe(r);
-    EXPECT_EQ("block 1 of 2", r.message);
-    EXPECT_EQ("bad:plugin", r.identifier);
-    EXPECT_FALSE(r.host_error);
-    EXPECT_TRUE(r.violations.empty()) << describe(r);
-    EXPECT_EQ(1u, r.memory.reclaimed_blocks);
-    EXPECT_TRUE(run(mode_error_after_alloc).identifier.empty());
-}
-
 // mode_peak asks for host memory five times: three blocks, then the two result arrays.
 // Refusing any one of them ends the call there, inside the host, and the host takes
 // back every block and array the call had; the choice lasts for one call only.
@@ -169,6 +182,52 @@ TEST(StandinHost, OtherExceptionsAreViolations)
     const call_result r = run(mode_foreign_exception);
     EXPECT_TRUE(r.failed());
     EXPECT_TRUE(r.has(violation_kind::foreign_exception)) << describe(r);
+}
+
+// Arrays the plug-in destroys are gone: no violation for one it created and does not
+// return; destroying one twice, or one it did not create, is a violation (and the
+// argument stays the test's). After an error the host destroys those left, and the
+// error keeps its identifier.
+TEST(StandinHost, DestroyedArraysAndErrorIdentifiers)
+{
+    const call_result dropped = run(mode_destroy_unreturned);
+    EXPECT_TRUE(dropped.returned() && dropped.violations.empty()) << describe(dropped);
+    EXPECT_EQ(0u, dropped.reclaimed_arrays);
+
+    EXPECT_TRUE(returned_with_only(violation_kind::foreign_destroy, run(mode_destroy_twice)));
+    const array argument = column({1, 2});
+    EXPECT_TRUE(returned_with_only(violation_kind::foreign_destroy, run_on(mode_destroy_argument, argument)));
+    EXPECT_TRUE(run_on(mode_pr_of_argument, argument).returned()); // still a live array
+
+    const call_result error = run(mode_error_with_id);
+    ASSERT_TRUE(error.failed()) << describe(error);
+    EXPECT_EQ("value 7", error.message);
+    EXPECT_EQ("bad:id", error.identifier);
+    EXPECT_EQ(1u, error.reclaimed_arrays);
+    EXPECT_TRUE(error.violations.empty()) << describe(error);
+}
+
+// utIsInterruptPending finds an interrupt pending from the poll the test names on, in
+// the next call only; every poll is counted.
+TEST(StandinHost, InterruptPendingFromTheChosenPoll)
+{
+    const call_result quiet = run(mode_poll_interrupt);
+    EXPECT_TRUE(quiet.returned() && quiet.violations.empty()) << describe(quiet);
+    EXPECT_EQ(5u, quiet.interrupt_polls);
+    for (size_t at : {1u, 3u, 5u}) {
+        standin::interrupt_after(at);
+        const call_result r = run(mode_poll_interrupt);
+        EXPECT_TRUE(r.failed()) << describe(r);
+        EXPECT_EQ("interrupted", r.message);
+        EXPECT_EQ(at, r.interrupt_polls);
+    }
+    standin::interrupt_after(6);
+    EXPECT_TRUE(run(mode_poll_interrupt).returned());
+    standin::interrupt_after(2);
+    EXPECT_TRUE(run(mode_ok).returned()); // the setting holds for that call only
+    const call_result after = run(mode_poll_interrupt);
+    EXPECT_TRUE(after.returned()) << describe(after);
+    EXPECT_EQ(5u, after.interrupt_polls);
 }
 
 TEST(StandinHost, RequestsTheHostCannotMeetEndTheCall)
@@ -291,42 +350,42 @@ TEST(StandinHost, LoaderRefusesFilesWithoutAPlugin)
 
 TEST(StandinHostDeathTest, WritingArgumentDataFaults)
 {
-    EXPECT_EXIT(run_on(mode_write_argument, column({1, 2, 3})), ::testing::KilledBySignal(SIGSEGV), fault_report);
+    EXPECT_EXIT(run_on(mode_write_argument, column({1, 2, 3})), ended_by_fault, fault_report);
 }
 
 TEST(StandinHostDeathTest, ReadingPastArgumentDataFaults)
 {
-    EXPECT_EXIT(run_on(mode_read_past_argument, column({1, 2, 3, 4})), ::testing::KilledBySignal(SIGSEGV),
+    EXPECT_EXIT(run_on(mode_read_past_argument, column({1, 2, 3, 4})), ended_by_fault,
                 fault_report);
 }
 
 TEST(StandinHostDeathTest, ZeroByteBlocksFaultWhenRead)
 {
-    EXPECT_EXIT(run(mode_read_zero_block), ::testing::KilledBySignal(SIGSEGV), fault_report);
+    EXPECT_EXIT(run(mode_read_zero_block), ended_by_fault, fault_report);
 }
 
 TEST(StandinHostDeathTest, ZeroByteBlocksFaultWhenWritten)
 {
-    EXPECT_EXIT(run(mode_write_zero_block), ::testing::KilledBySignal(SIGSEGV), fault_report);
+    EXPECT_EXIT(run(mode_write_zero_block), ended_by_fault, fault_report);
 }
 
 TEST(StandinHostDeathTest, UseAfterFreeFaults)
 {
-    EXPECT_EXIT(run(mode_use_after_free), ::testing::KilledBySignal(SIGSEGV), fault_report);
+    EXPECT_EXIT(run(mode_use_after_free), ended_by_fault, fault_report);
 }
 
 TEST(StandinHostDeathTest, WritingPastABlockFaults)
 {
-    EXPECT_EXIT(run(mode_write_past_block), ::testing::KilledBySignal(SIGSEGV), fault_report);
+    EXPECT_EXIT(run(mode_write_past_block), ended_by_fault, fault_report);
 }
 
 TEST(StandinHostDeathTest, ArgumentSlotsAreReadOnly)
 {
-    EXPECT_EXIT(run(mode_write_prhs), ::testing::KilledBySignal(SIGSEGV), fault_report);
+    EXPECT_EXIT(run(mode_write_prhs), ended_by_fault, fault_report);
 }
 
 TEST(StandinHostDeathTest, DataOfAFunctionHandleFaultsWhenRead)
 {
-    EXPECT_EXIT(run_on(mode_read_dataless, without_data(mxFUNCTION_CLASS, 1, 1)), ::testing::KilledBySignal(SIGSEGV),
+    EXPECT_EXIT(run_on(mode_read_dataless, without_data(mxFUNCTION_CLASS, 1, 1)), ended_by_fault,
                 fault_report);
 }

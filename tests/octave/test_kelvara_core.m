@@ -283,12 +283,18 @@
 %!   2, {x10, sparse([3; 0; 5])},    7, "sparse intervals with an unlisted zero"
 %! });
 
-## help kelvara_core finds the help file beside the plug-in, and its example runs.
+## help kelvara_core finds the help file beside the plug-in, says where the
+## results lose digits and become NaN and what to use there, and its example runs.
 %!test
 %! assert (exist ("kelvara_core"), 3);
 %! text = evalc ("help kelvara_core");
 %! assert (! isempty (strfind (text, "[intervals, flucts] = kelvara_core(x, intervals)")));
+%! assert (! isempty (strfind (text, "Ctrl-C")) && ! isempty (strfind (text, "kelvara:interrupted")));
 %! help_text = get_help_text ("kelvara_core");
+%! for phrase = {"Accuracy", "58% too large", "F(3) = NaN", "zeros(2^26, 1)", "alpha = NaN", ...
+%!               "does not warn", "kelvara_dfa:inexact", "'stable'"}
+%!   assert (! isempty (strfind (help_text, phrase{1})), "the help lacks %s", phrase{1});
+%! endfor
 %! [~, heading_end] = regexp (help_text, '^\s*Example\s*$', "once", "lineanchors");
 %! assert (! isempty (heading_end), "the help has no Example heading");
 %! example = help_text(heading_end + 1:end);

@@ -75,6 +75,16 @@
 %!  endif
 %!endfunction
 
+## kelvara_dfa's 'exact' flucts and intervals, and the message of its
+## kelvara_dfa:inexact warning ("" when there is none), caught rather than shown.
+## Any other warning is an error.
+%!function [why, F, n] = exact_call (x, varargin)
+%!  lastwarn ("", "");
+%!  evalc ("[~, n, F] = kelvara_dfa (x, varargin{:}, 'Method', 'exact');");
+%!  [why, id] = lastwarn ();
+%!  assert (isempty (id) || strcmp (id, "kelvara_dfa:inexact"), "warning %s: %s", id, why);
+%!endfunction
+
 ## Asserts that got is within a relative tol of want (elementwise), saying what.
 %!function assert_near (got, want, tol, what)
 %!  err = abs (got - want) ./ abs (want);
@@ -332,9 +342,10 @@
 %! endfor
 
 ## 'exact' on a matrix is kelvara_core on each column, bit for bit, also where
-## it is inaccurate (a random walk), for non-finite input, and with the sizes as
-## given (truncated, repeated, of another class, in a row).
+## it is inaccurate (a random walk, which it warns about), for non-finite input,
+## and with the sizes as given (truncated, repeated, of another class, in a row).
 %!test
+%! warning ("off", "kelvara_dfa:inexact", "local");
 %! walk = cumsum (noise (1e5, 12));
 %! X = [noise(1e5, 11), walk];
 %! X(500, 1) = NaN;
@@ -533,16 +544,141 @@
 %! endfor
 
 ## Where the exact order loses digits (small windows of a long random walk),
-## 'stable' stays within 1e-9 of the centred reference and 'exact' is far off.
+## 'stable' stays within 1e-9 of the centred reference and 'exact' is far off,
+## and says so.
 %!test
 %! walk = cumsum (noise (1e5, 12));
 %! sizes = [3; 4; 12; 49];
 %! [~, ~, stable] = kelvara_dfa (walk, sizes);
-%! [~, ~, exact] = kelvara_dfa (walk, sizes, "Method", "exact");
+%! [why, exact] = exact_call (walk, sizes);
 %! for k = 1:numel (sizes)
 %!   assert (stable(k), centred_reference (walk, sizes(k)), -1e-9);
 %! endfor
 %! assert (exact(1) / centred_reference (walk, 3) > 2);
+%! assert (! isempty (strfind (why, "may be off by up to")), why);
+
+## 'exact' warns (kelvara_dfa:inexact) where the bound on its error exceeds 1e-6
+## of some F, and the bound is neither broken nor far too loose: over lengths
+## 2^(1/4) apart, the last one without a warning agrees with 'stable' to 1e-6 at
+## every size, and at the first one with a warning 'exact' is off at the size the
+## message names by at most the bound it gives and by at least a hundredth of it.
+## Each family crosses the bound between its first length and nine times it.
+%!test
+%! families = {"white noise",             @(N) randn (N, 1),                      2.5e4
+%!             "random walk",             @(N) cumsum (randn (N, 1)),             3e3
+%!             "mean 800, spread 50",     @(N) 800 + 50 * randn (N, 1),           3e3
+%!             "sine and a little noise", @(N) sin ((1:N)' / 50) + 0.01 * randn (N, 1), 1e4};
+%! for f = 1:rows (families)
+%!   [name, make, first] = families{f, :};
+%!   randn ("state", 100 + f);
+%!   lengths = round (first * 2 .^ ((0:13) / 4));
+%!   x = make (lengths(end));
+%!   inside = [];
+%!   for N = lengths
+%!     [why, F, n] = exact_call (x(1:N));
+%!     [~, ~, stable] = kelvara_dfa (x(1:N));
+%!     off = abs (F ./ stable - 1);
+%!     if (isempty (why))
+%!       inside = N;
+%!       assert (max (off) <= 1e-6, "%s, N = %d: no warning, yet off by %g", name, N, max (off));
+%!       continue;
+%!     endif
+%!     assert (! isempty (inside), "%s: the first length, %d, warns already: %s", name, N, why);
+%!     parts = regexp (why, 'window size (\d+) may be off by up to (\S+) of its value', "tokens", "once");
+%!     assert (numel (parts) == 2, "%s, N = %d: %s", name, N, why);
+%!     at = n == str2double (parts{1});
+%!     bound = str2double (parts{2});
+%!     assert (off(at) <= bound && off(at) >= bound / 100,
+%!             "%s, N = %d: off by %g at window size %s, bound %g", name, N, off(at), parts{1}, bound);
+%!     assert (! isempty (strfind (why, "use Method 'stable'")), why);
+%!     break;
+%!   endfor
+%!   assert (N > inside, "%s: no warning up to N = %d", name, N);
+%! endfor
+
+## Where the warning comes from apart from the bound, and where it does not: each
+## row is {x, intervals, text of the warning ("" for none)}. A finite x whose F
+## overflows, data so small that the squares of residuals underflow, and an F that
+## is all rounding (a constant profile step that is not exact in binary) warn; a
+## NaN in x (its NaN F is the result documented), zeros, exact lines, very large
+## and very small data within range, and a short sequence do not. The results are
+## kelvara_core's bits either way, and kelvara_core itself never warns.
+%!test
+%! x = noise (1000, 81);
+%! cases = {
+%!   1e300 * x(1:100),              [],          "although x is finite"
+%!   [1e300; x(1:99)],              [3; 10],     "although x is finite"
+%!   1e-300 * x(1:100),             [],          "lose digits or become 0"
+%!   0.1 * ones(1000, 1),           [],          "may be off by up to"
+%!   [x, 800 + 50 * noise(1e4, 82)(1:1000)](:, [2 1]), [], ""
+%!   [x(1:500); 1e10; x(501:999)],  [],          "may be off by up to"
+%!   x,                             [],          ""
+%!   [x(1:999); NaN],               [],          ""
+%!   [x(1:998); Inf; 1],            [3; 500],    ""
+%!   zeros(1000, 1),                [],          ""
+%!   ones(1000, 1),                 [],          ""
+%!   (1:1000)',                     [3; 7; 1000], ""
+%!   1e150 * x,                     [],          ""
+%!   1e-150 * x,                    [],          ""
+%!   x(1:10),                       [],          ""
+%! };
+%! for i = 1:rows (cases)
+%!   [xi, sizes, text] = cases{i, :};
+%!   [why, F] = exact_call (xi, sizes);
+%!   if (isempty (text))
+%!     assert (isempty (why), "case %d: %s", i, why);
+%!   else
+%!     assert (! isempty (strfind (why, text)), "case %d: \"%s\" lacks \"%s\"", i, why, text);
+%!   endif
+%!   for c = 1:columns (xi)
+%!     lastwarn ("", "");
+%!     if (isempty (sizes))
+%!       [~, want] = kelvara_core (xi(:, c));
+%!     else
+%!       [~, want] = kelvara_core (xi(:, c), sizes);
+%!     endif
+%!     assert (lastwarn (), "");
+%!     assert_same_bits (F(:, c), want, sprintf ("case %d, column %d", i, c));
+%!   endfor
+%! endfor
+%! ## Whole numbers (beats in milliseconds) are summed and multiplied exactly while
+%! ## the products of the fit stay below 2^53 (n^2 N^2 800 N < 2^53: N below 8900
+%! ## at window size 4): no warning, and 'stable' agrees to 1e-6, where the same
+%! ## beats with a fraction of a millisecond warn.
+%! beats = round (800 + 50 * noise (6000, 85));
+%! [why, F] = exact_call (beats);
+%! assert (isempty (why), why);
+%! [~, ~, stable] = kelvara_dfa (beats);
+%! assert (F, stable, -1e-6);
+%! assert (! isempty (exact_call (beats + 0.3)));
+%! ## A matrix names the column.
+%! why = exact_call ([noise(1e4, 83), 800 + 50 * noise(1e4, 84)]);
+%! assert (! isempty (strfind (why, "(column 2)")), why);
+
+## The lengths where the order's integer sums give way, opt-in as they take
+## gigabytes (KELVARA_BIG_TESTS=1): zeros(2^26, 1) at window size 3 rounds D to 0,
+## so F is NaN although every residual is 0; white noise of 2^27 samples gives a
+## NaN alpha. Both warn; 'stable' gives F = 0 and an alpha near 0.5.
+%!function yes = big_tests ()
+%!  yes = strcmp (getenv ("KELVARA_BIG_TESTS"), "1");
+%!  if (! yes)
+%!    printf ("skipped: the tests of 2^26 and 2^27 samples run with KELVARA_BIG_TESTS=1\n");
+%!  endif
+%!endfunction
+%!testif ; big_tests ()
+%! [why, F] = exact_call (zeros (2^26, 1), [3; 4]);
+%! assert (isnan (F(1)) && F(2) == 0);
+%! assert (! isempty (strfind (why, "F is NaN at window size 3 although x is finite")), why);
+%! [~, ~, F] = kelvara_dfa (zeros (2^26, 1), [3; 4]);
+%! assert (F, [0; 0]);
+%! randn ("state", 5);
+%! x = randn (2^27, 1);
+%! lastwarn ("", "");
+%! evalc ("alpha = kelvara_dfa (x, 'Method', 'exact');");
+%! [why, id] = lastwarn ();
+%! assert (isnan (alpha));
+%! assert (id, "kelvara_dfa:inexact");
+%! assert (abs (kelvara_dfa (x) - 0.5) < 0.01);
 
 ## Scaling x by a power of two scales every F by exactly that power and leaves
 ## alpha's bits, down to subnormal and up to near-overflow magnitudes; other
@@ -572,6 +708,7 @@
 ## over the sizes in the fit range, for both methods; near 0.5 for white noise and
 ## 1.5 for a random walk, with DFA-1 and DFA-2.
 %!test
+%! warning ("off", "kelvara_dfa:inexact", "local");  # 'exact' on the walk's small windows
 %! randn ("state", 13);
 %! white = randn (2^14, 1);
 %! X = [white, cumsum(white)];
@@ -672,7 +809,8 @@
 %!            "'omit'", "'Threads'", "'Method'", "'stable'", "'exact'", "'FitRange'", ...
 %!            "info.windows", "Peng et al. 1994", "Kantelhardt et al. 2001", ...
 %!            "Kantelhardt et al. 2002", "nolds", "MFDFA", "parcellfun", "parfor", ...
-%!            "'Threads', 1", "bit for bit", "loses digits"};
+%!            "'Threads', 1", "bit for bit", "loses digits", "kelvara_dfa:inexact", "Ctrl-C", ...
+%!            "kelvara:interrupted"};
 %! example = help_example ("kelvara_dfa", phrases);
 %! warning ("off", "Octave:gnuplot-graphics", "local");
 %! set (0, "defaultfigurevisible", "off");

@@ -20,7 +20,7 @@
 %!   assert (exist (name{1}), 0, name{1});
 %! endfor
 %! for name = {"read_options", "take_sizes", "read_sequence", "read_sizes", "fit_sizes", ...
-%!             "loglog_fit", "engine_settings"}
+%!             "loglog_fit", "engine_settings", "exact_error_bound"}
 %!   assert (exist (fullfile (folder, "private", [name{1} ".m"]), "file"), 2, name{1});
 %!   assert (exist (name{1}), 0, name{1});
 %! endfor

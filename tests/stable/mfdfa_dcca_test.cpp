@@ -85,7 +85,8 @@ long double reference_Fq(const std::vector<exact_window> &windows, uint32_t n, d
     return q == 0.0 ? std::exp(mean / 2) : std::pow(mean, 1 / static_cast<long double>(q));
 }
 
-const std::vector<double> Q = {-20, -5, -2, -0.5, 0, 0.5, 2, 5, 20};
+// Whole and half q, and beyond them q that take exp (1.7, and |q| past the table of powers).
+const std::vector<double> Q = {-50, -20, -5, -2, -0.5, 0, 0.5, 1.7, 2, 5, 20, 50};
 
 } // namespace
 

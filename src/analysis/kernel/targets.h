@@ -33,16 +33,26 @@ struct target_traits {
 // slower that way at 4000 samples, as fast at 10^4, faster from 3·10^4 on).
 constexpr uint64_t SIDE_MANY_WINDOWS = 128;
 
-#if defined(__i386__)
 // 32-bit x86: eight vector registers, and slow 64-bit integer lane arithmetic, which
 // window events need: sizes up to 256 fare better side by side, and none of them is
 // worth a free lane.
-constexpr target_traits BASELINE_TARGET = {2, 2, 8, false, 256, 256, 257};
-constexpr target_traits AVX2_TARGET = {4, 4, 8, true, 96, 192, 48};
+constexpr target_traits I386_BASELINE_TARGET = {2, 2, 8, false, 256, 256, 257};
+constexpr target_traits I386_AVX2_TARGET = {4, 4, 8, true, 96, 192, 48};
+// Every other build: SSE2 on x86-64, NEON on AArch64, scalar code elsewhere.
+constexpr target_traits DEFAULT_BASELINE_TARGET = {2, 4, 16, false, 96, 96, 48};
+constexpr target_traits DEFAULT_AVX2_TARGET = {4, 4, 16, true, 96, 192, 48};
+
+// Every build's traits, visible in every build: a test that must run the same cases
+// on every machine takes the thresholds of all of them.
+constexpr target_traits EVERY_BUILD_TARGETS[] = {I386_BASELINE_TARGET, I386_AVX2_TARGET, DEFAULT_BASELINE_TARGET,
+                                                  DEFAULT_AVX2_TARGET};
+
+#if defined(__i386__)
+constexpr target_traits BASELINE_TARGET = I386_BASELINE_TARGET;
+constexpr target_traits AVX2_TARGET = I386_AVX2_TARGET;
 #else
-// SSE2 on x86-64, NEON on AArch64, scalar code elsewhere.
-constexpr target_traits BASELINE_TARGET = {2, 4, 16, false, 96, 96, 48};
-constexpr target_traits AVX2_TARGET = {4, 4, 16, true, 96, 192, 48};
+constexpr target_traits BASELINE_TARGET = DEFAULT_BASELINE_TARGET;
+constexpr target_traits AVX2_TARGET = DEFAULT_AVX2_TARGET;
 #endif
 
 // The traits a path's kernel is compiled with.
