@@ -5,10 +5,17 @@
 #                then h(-5) - h(5) of white noise and a binomial cascade (kelvara_mfdfa)
 #                and their four MF-DFA panels as a second PNG beside it, and
 #                kelvara_dcca's rho on series with a known share of common noise
-#   make test    build the 64-bit, 32-bit and 64-bit Arm trees and run every test
-#                suite (the Arm one under qemu-user), then make testbits
+#   make test    build the 64-bit, 32-bit and 64-bit Arm trees and the sanitized tree,
+#                run every test suite (the Arm one under qemu-user), then make testbits
+#   make testsan the sanitized tree only: everything built with AddressSanitizer and
+#                UndefinedBehaviorSanitizer, every suite run, Octave's with the address
+#                runtime preloaded
 #   make testbits  the same-bits check (tests/crossbits) in three more builds of the
 #                libraries and that check alone: g++ -O0, g++ -O3 -march=native, clang++
+#   make testlarge  kelvara_core and the DFA engine's gateway on 2^27 samples through the
+#                stand-in host (about 3 GiB and 20 s; not part of make test)
+#   make valgrind   the Octave suites under valgrind's memcheck, failing on any error
+#                with a plug-in in its stack (slow; not part of make test)
 #   make dist    write the Octave package $(DIST)/kelvara-<version>.tar.gz
 #   make bench   build and run the benchmarks (Google Benchmark)
 #   make bench-octave
@@ -19,6 +26,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 BUILD32 ?= build32
 BUILD_ARM ?= build-aarch64
+BUILD_SAN ?= build-sanitize
+BUILD_LARGE ?= build-large
 # The plug-in and the package without the test suites, for demo and dist.
 TOOLS_BUILD ?= build-tools
 BENCH_BUILD ?= build-bench
@@ -38,7 +47,8 @@ VERSION := $(shell sed -n 's/^project.kelvara VERSION \([0-9.]*\).*/\1/p' CMakeL
 TARBALL := kelvara-$(VERSION).tar.gz
 OCTAVE_CLI := octave-cli --no-gui --norc --no-history --quiet
 
-.PHONY: all build build32 buildarm test test64 test32 testarm testbits demo dist bench bench-octave tools-tree clean
+.PHONY: all build build32 buildarm buildsan test test64 test32 testarm testsan testbits testlarge valgrind \
+  demo dist bench bench-octave tools-tree clean
 
 all: build
 
@@ -56,11 +66,18 @@ buildarm:
 	cmake -S . -B $(BUILD_ARM) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/linux-aarch64.cmake $(CMAKE_ARGS)
 	cmake --build $(BUILD_ARM) -j $(JOBS)
 
+# The host-free and stand-in host suites and the Octave suites, with the sanitizers
+# (cmake/KelvaraSanitize.cmake).
+buildsan:
+	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Release -DKELVARA_SANITIZE=ON $(CMAKE_ARGS)
+	cmake --build $(BUILD_SAN) -j $(JOBS)
+
 test:
 	$(DEPS) test
 	$(MAKE) --no-print-directory test64
 	$(MAKE) --no-print-directory test32
 	$(MAKE) --no-print-directory testarm
+	$(MAKE) --no-print-directory testsan
 	$(MAKE) --no-print-directory testbits
 
 test64: build
@@ -71,6 +88,26 @@ test32: build32
 
 testarm: buildarm
 	ctest --test-dir $(BUILD_ARM) --output-on-failure -j $(JOBS)
+
+testsan: buildsan
+	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
+
+# Its own tree, with KELVARA_LARGE_TESTS, building only what the large test needs.
+testlarge:
+	$(DEPS) test
+	cmake -S . -B $(BUILD_LARGE) -DCMAKE_BUILD_TYPE=Release -DKELVARA_LARGE_TESTS=ON -DKELVARA_OCTAVE=OFF \
+	  $(CMAKE_ARGS)
+	cmake --build $(BUILD_LARGE) -j $(JOBS) --target large_input_test
+	ctest --test-dir $(BUILD_LARGE) -L large --output-on-failure
+
+# The 64-bit tree's Octave plug-ins; the logs go to $(BUILD)/valgrind.
+valgrind:
+	$(DEPS) valgrind
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target kelvara_core_octave kelvara_engine_octave \
+	  kelvara_mfdfa_engine_octave kelvara_dcca_engine_octave
+	bash tests/octave/valgrind/run.sh $(BUILD)/octave $(BUILD)/valgrind tests/octave/test_kelvara_core.m \
+	  tests/octave/test_kelvara_dfa.m tests/octave/test_kelvara_mfdfa.m tests/octave/test_kelvara_dcca.m
 
 # One more build for the same-bits check: configure (no Octave, no stand-in host),
 # build the two libraries and the check only, and run it. The 64-bit, 32-bit and Arm
@@ -123,5 +160,5 @@ bench-octave:
 	$(OCTAVE_CLI) bench/octave_timings.m $(TOOLS_BUILD)/octave
 
 clean:
-	rm -rf $(BUILD) $(BUILD32) $(BUILD_ARM) $(BITS_O0) $(BITS_NATIVE) $(BITS_CLANG) $(TOOLS_BUILD) \
-	  $(BENCH_BUILD) $(DIST)
+	rm -rf $(BUILD) $(BUILD32) $(BUILD_ARM) $(BUILD_SAN) $(BUILD_LARGE) $(BITS_O0) $(BITS_NATIVE) \
+	  $(BITS_CLANG) $(TOOLS_BUILD) $(BENCH_BUILD) $(DIST)

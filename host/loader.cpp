@@ -237,6 +237,7 @@ std::string describe(const call_result &r)
     out << "; peak " << r.memory.peak_bytes << "; reclaimed " << r.memory.reclaimed_blocks;
     if (r.reclaimed_arrays > 0)
         out << " block(s), " << r.reclaimed_arrays << " array(s)";
+    out << "; " << r.memory.host_allocations << " host allocation(s)";
     if (r.violations.empty())
         out << "; no violations";
     for (const violation &v : r.violations)

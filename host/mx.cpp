@@ -216,6 +216,7 @@ struct session {
     size_t live_bytes = 0;
     std::vector<mxArray *> created;  // those not destroyed yet
     size_t interrupt_at = 0;         // the poll from which an interrupt is pending; 0 never
+    size_t refused_allocation = 0;   // the request for host memory to refuse, from 1; 0 none
     call_result record;
     struct sigaction old_segv, old_bus;
 };
@@ -231,6 +232,13 @@ size_t &next_interrupt()
 {
     static size_t polls = 0;
     return polls;
+}
+
+// The request for host memory that the next call is to refuse (0: none).
+size_t &refusal_for_next_call()
+{
+    static size_t k = 0;
+    return k;
 }
 
 session &active_session(const char *function)
@@ -280,6 +288,14 @@ const mxArray *checked(const char *function, const mxArray *a)
     if (s.record.errors_raised == 0)
         s.record.host_error = true;
     raise_error(message);
+}
+
+// Counts a request for host memory, and refuses it, as an exhausted host would, when
+// it is the one the test chose.
+void count_allocation(session &s)
+{
+    if (++s.record.memory.host_allocations == s.refused_allocation)
+        raise_host_error("Out of memory.");
 }
 
 void on_fault(int, siginfo_t *info, void *)
@@ -521,6 +537,8 @@ call_frame begin_call(int nlhs, const std::vector<const mxArray *> &args, result
     s.rule = rule;
     s.interrupt_at = next_interrupt();
     next_interrupt() = 0;
+    s.refused_allocation = refusal_for_next_call();
+    refusal_for_next_call() = 0;
     if (!map_region(static_cast<size_t>(s.nslots) * sizeof(mxArray *), alignof(mxArray *), &s.plhs_mem))
         fatal("cannot map the result slots");
     s.plhs = static_cast<mxArray **>(s.plhs_mem.data);
@@ -580,6 +598,8 @@ call_result end_call(bool returned, bool foreign_exception, const std::string &e
 } // namespace host
 
 void interrupt_after(size_t polls) { host::next_interrupt() = polls; }
+
+void refuse_allocation_in_next_call(size_t k) { host::refusal_for_next_call() = k; }
 
 } // namespace standin
 
@@ -652,6 +672,7 @@ void *mxCalloc(size_t n, size_t size)
 {
     note_call("mxCalloc", nullptr);
     session &s = active_session("mxCalloc");
+    count_allocation(s);
     if (size != 0 && n > SIZE_MAX / size)
         raise_host_error("Out of memory.");
     block b{s.next_block, n, size, n * size, region{}, true};
@@ -700,6 +721,7 @@ mxArray *mxCreateDoubleMatrix_700(mwSize m, mwSize n, mxComplexity complexity)
         violate(violation_kind::bad_request, format_text("mxCreateDoubleMatrix(%d, %d)", m, n));
         raise_host_error("mxCreateDoubleMatrix: dimensions must not be negative.");
     }
+    count_allocation(s);
     const auto rows = static_cast<size_t>(m), cols = static_cast<size_t>(n);
     if (cols != 0 && rows > SIZE_MAX / cols / sizeof(double))
         raise_host_error("Out of memory.");

@@ -3,13 +3,18 @@
 // a record of what it did with host memory.
 //
 // What the stand-in enforces during a call:
-//  - mexErrMsgTxt ends the call (it throws a host-private exception that the loader
-//    catches); a mexFunction that returns normally after an error was raised is a
-//    violation, and so is any other exception leaving mexFunction.
+//  - mexErrMsgTxt and mexErrMsgIdAndTxt end the call (they throw a host-private
+//    exception that the loader catches); a mexFunction that returns normally after an
+//    error was raised is a violation, and so is any other exception leaving mexFunction.
 //  - mxCalloc blocks are tracked. A block still held on a normal return is a leak; a
 //    second mxFree of a block, or an mxFree of a pointer that mxCalloc never returned,
 //    is a violation whenever it happens. After an error the host reclaims every block
 //    still held. A freed block becomes inaccessible, so a use after free faults.
+//  - A request for host memory (mxCalloc, mxCreateDoubleMatrix) never returns null:
+//    one that cannot be met, or the one a test chose to refuse
+//    (refuse_allocation_in_next_call), ends the call inside the host with
+//    "Out of memory.", as MATLAB's allocator does, and the host reclaims the call's
+//    blocks and arrays.
 //  - A zero-byte block is an address inside inaccessible pages: reading or writing it
 //    faults. Every block is followed by an inaccessible page, so running off its end
 //    faults too.
@@ -133,6 +138,8 @@ struct memory_record {
     size_t peak_bytes = 0;          // highest total of bytes in live blocks
     size_t reclaimed_blocks = 0;    // blocks still held when the call ended, reclaimed
     size_t reclaimed_bytes = 0;
+    size_t host_allocations = 0;    // requests for host memory (mxCalloc and
+                                    // mxCreateDoubleMatrix), a refused one included
 
     std::vector<mem_event> allocs() const;
     std::vector<mem_event> releases() const;
@@ -179,6 +186,13 @@ struct call_result {
 
 // A readable account of a call result, for test failure messages.
 std::string describe(const call_result &r);
+
+// Makes the k-th request for host memory (mxCalloc or mxCreateDoubleMatrix, counted
+// from 1) of the next call fail as an exhausted host fails it: the call ends inside the
+// host with "Out of memory." (a host error) and the host reclaims everything the call
+// took. The choice holds for that one call; k = 0 clears it, and a k beyond the
+// requests the call makes changes nothing.
+void refuse_allocation_in_next_call(size_t k);
 
 // ---------------------------------------------------------------- the loader
 

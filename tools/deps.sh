@@ -3,8 +3,10 @@
 #   tools/deps.sh build   configure and build with CMake
 #   tools/deps.sh dist    write the Octave package tarball (make dist)
 #   tools/deps.sh demo    build the plug-in and run the demo, which plots without a display
-#   tools/deps.sh test    build everything (64-bit, 32-bit, 64-bit Arm) and run every test suite
+#   tools/deps.sh test    build everything (64-bit, 32-bit, 64-bit Arm, sanitized) and run every test suite
 #   tools/deps.sh bench   build the Google Benchmark programs
+#   tools/deps.sh valgrind  build the Octave plug-ins and run the Octave suites under
+#                         valgrind (make valgrind)
 # Missing packages are installed with apt-get when that can be done here (as root,
 # or through sudo without a password), and the script says which; otherwise it
 # stops with the exact command to run. An entry "a|b" is met by either package and
@@ -29,7 +31,8 @@ case "${1:-}" in
   demo)  wanted=("${build[@]}" "${octave[@]}") ;;
   test)  wanted=("${build[@]}" googletest libgtest-dev g++-multilib "${arm[@]}" "${octave[@]}" "${octave_tests[@]}") ;;
   bench) wanted=("${build[@]}" libbenchmark-dev) ;;
-  *) echo "usage: tools/deps.sh build|dist|demo|test|bench" >&2; exit 2 ;;
+  valgrind) wanted=("${build[@]}" googletest libgtest-dev "${octave[@]}" "${octave_tests[@]}" valgrind) ;;
+  *) echo "usage: tools/deps.sh build|dist|demo|test|bench|valgrind" >&2; exit 2 ;;
 esac
 purpose=$1
 

@@ -2,6 +2,8 @@
 
 #include "marshal.h"
 
+#include <cstdio>
+
 namespace {
 
 // The whole numbers each setting may take, and the message that names it.
@@ -73,4 +75,16 @@ engine_run read_run(const char *gateway, const mxArray *settings, const mxArray 
     engine_run run{read_settings(gateway, settings), nullptr, 0};
     run.sizes = read_sizes(gateway, sizes, N, run.options.order, &run.count);
     return run;
+}
+
+void fail_refused(const char *gateway, uint32_t *sizes, mxArray *plhs[], int results, engine_refusal why,
+                  const char *what)
+{
+    destroy_results(plhs, results);
+    mxFree(sizes);
+    if (why == engine_refusal::memory)
+        fail_with_id("kelvara:outOfMemory", gateway, "out of memory");
+    char text[384];
+    std::snprintf(text, sizeof text, "the system refused a resource the call needs (%s)", what);
+    fail_with_id("kelvara:systemError", gateway, text);
 }

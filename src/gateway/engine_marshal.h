@@ -9,6 +9,10 @@
 #include "mex.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 
 // The named slots of the settings row that the toolbox passes to every engine gateway:
 // [order demean layout step normalize_samples omit_nonfinite threads], whole numbers,
@@ -49,3 +53,40 @@ struct engine_run {
     uint32_t count;
 };
 engine_run read_run(const char *gateway, const mxArray *settings, const mxArray *sizes, uint32_t N);
+
+// Why an engine call could not be completed on the calling thread.
+enum class engine_refusal { none, memory, system };
+
+// Destroys the results in plhs[0..results-1] and frees the size list, then ends the
+// call: for `memory` with "<gateway>: out of memory" (identifier kelvara:outOfMemory),
+// for `system` with "<gateway>: the system refused a resource the call needs (<what>)"
+// (kelvara:systemError).
+[[noreturn]] void fail_refused(const char *gateway, uint32_t *sizes, mxArray *plhs[], int results,
+                               engine_refusal why, const char *what);
+
+// Runs `analysis`, the gateway's one call into the engine, once the results exist. The
+// engine takes its working memory and its threads from the C++ library, which reports
+// a shortage by throwing on the calling thread: std::bad_alloc (std::length_error for
+// a request larger than it can make), or std::system_error. No exception may leave
+// mexFunction, so each ends the call through fail_refused instead, once the handler is
+// over: a host may leave the call by a jump that a live C++ exception must not see. (A
+// worker thread that cannot be started is no error: the engine shares its work among
+// the threads it has.)
+template <class Analysis>
+void run_engine(const char *gateway, uint32_t *sizes, mxArray *plhs[], int results, const Analysis &analysis)
+{
+    engine_refusal why = engine_refusal::none;
+    char what[256] = "";
+    try {
+        analysis();
+    } catch (const std::bad_alloc &) {
+        why = engine_refusal::memory;
+    } catch (const std::length_error &) {
+        why = engine_refusal::memory;
+    } catch (const std::system_error &e) {
+        why = engine_refusal::system;
+        std::snprintf(what, sizeof what, "%s", e.what());
+    }
+    if (why != engine_refusal::none)
+        fail_refused(gateway, sizes, plhs, results, why, what);
+}

@@ -54,9 +54,12 @@ extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, 
     plhs[OUT_FX] = double_matrix(count, C);
     plhs[OUT_FY] = double_matrix(count, C);
     interrupt_watch watch;
-    const run_status status =
-        dcca_engine(mxGetPr(prhs[IN_X]), mxGetPr(prhs[IN_Y]), N, C, sizes, count, options,
-                    mxGetPr(plhs[OUT_FXY]), mxGetPr(plhs[OUT_FX]), mxGetPr(plhs[OUT_FY]), interrupt_probe(watch));
+    run_status status = run_status::complete;
+    run_engine(NAME, sizes, plhs, OUT_COUNT, [&] {
+        status = dcca_engine(mxGetPr(prhs[IN_X]), mxGetPr(prhs[IN_Y]), N, C, sizes, count, options,
+                             mxGetPr(plhs[OUT_FXY]), mxGetPr(plhs[OUT_FX]), mxGetPr(plhs[OUT_FY]),
+                             interrupt_probe(watch));
+    });
 
     mxFree(sizes);
     if (status == run_status::stopped) {

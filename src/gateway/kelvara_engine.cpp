@@ -38,8 +38,9 @@ const char *const MSG_SYNTAX = "kelvara_engine: use [flucts, windows] = kelvara_
 // The size list comes from mxCalloc and is freed on success only: an error ends the
 // call inside mexErrMsgTxt and the host reclaims it. The engine fills the result arrays
 // themselves, so its worker threads write only into memory the gateway already holds
-// and never call the host. A call that Ctrl-C stops (interrupt.h) frees the list and
-// destroys the results first, then ends.
+// and never call the host. A call that Ctrl-C stops (interrupt.h), or that the C++
+// library cannot serve (run_engine), frees the list and destroys the results first,
+// then ends.
 extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     if (nrhs != IN_COUNT || nlhs != OUT_COUNT)
@@ -55,9 +56,11 @@ extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, 
     plhs[OUT_FLUCTS] = double_matrix(count, C);
     plhs[OUT_WINDOWS] = double_matrix(count, C);
     interrupt_watch watch;
-    const run_status status = dfa_engine(mxGetPr(prhs[IN_X]), N, C, sizes, count, options,
-                                         mxGetPr(plhs[OUT_FLUCTS]), mxGetPr(plhs[OUT_WINDOWS]),
-                                         interrupt_probe(watch));
+    run_status status = run_status::complete;
+    run_engine(NAME, sizes, plhs, OUT_COUNT, [&] {
+        status = dfa_engine(mxGetPr(prhs[IN_X]), N, C, sizes, count, options, mxGetPr(plhs[OUT_FLUCTS]),
+                            mxGetPr(plhs[OUT_WINDOWS]), interrupt_probe(watch));
+    });
 
     mxFree(sizes);
     if (status == run_status::stopped) {

@@ -64,10 +64,12 @@ extern "C" KELVARA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, 
     plhs[OUT_WINDOWS] = double_matrix(count, C);
     plhs[OUT_NEGLIGIBLE] = double_matrix(count, C);
     interrupt_watch watch;
-    const run_status status =
-        mfdfa_engine(mxGetPr(prhs[IN_X]), N, C, sizes, count, options, mxGetPr(prhs[IN_Q]), nq,
-                     mxGetPr(plhs[OUT_FQ]), mxGetPr(plhs[OUT_WINDOWS]), mxGetPr(plhs[OUT_NEGLIGIBLE]),
-                     interrupt_probe(watch));
+    run_status status = run_status::complete;
+    run_engine(NAME, sizes, plhs, OUT_COUNT, [&] {
+        status = mfdfa_engine(mxGetPr(prhs[IN_X]), N, C, sizes, count, options, mxGetPr(prhs[IN_Q]), nq,
+                              mxGetPr(plhs[OUT_FQ]), mxGetPr(plhs[OUT_WINDOWS]), mxGetPr(plhs[OUT_NEGLIGIBLE]),
+                              interrupt_probe(watch));
+    });
 
     mxFree(sizes);
     if (status == run_status::stopped) {

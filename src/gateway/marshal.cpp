@@ -22,6 +22,14 @@
     fail(message);
 }
 
+[[noreturn]] void fail_with_id(const char *identifier, const char *gateway, const char *what)
+{
+    char message[512];
+    std::snprintf(message, sizeof message, "%s: %s", gateway, what);
+    mexErrMsgIdAndTxt(identifier, "%s", message);
+    std::abort(); // not reached: the host ends the call
+}
+
 bool column_length(const mxArray *a, uint32_t *rows)
 {
     const auto m = static_cast<uint64_t>(mxGetM(a));

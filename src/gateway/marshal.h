@@ -18,6 +18,10 @@
 // and whose messages name the gateway that calls.
 [[noreturn]] void fail(const char *gateway, const char *what);
 
+// Ends the call with "<gateway>: <what>" under `identifier` ("kelvara:<mnemonic>"), for
+// errors a caller may tell apart whichever gateway raised them (running out of memory).
+[[noreturn]] void fail_with_id(const char *identifier, const char *gateway, const char *what);
+
 // Rows of an array that has exactly one column and fewer than 2^32 rows; false otherwise.
 bool column_length(const mxArray *a, uint32_t *rows);
 

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <csignal>
 #include <stdexcept>
+#include <string>
 
 using standin::array;
 using standin::call_result;
@@ -45,6 +49,29 @@ call_result run_on(bad_plugin_mode m, const array &operand, int nlhs = 2)
 }
 
 const char *const fault_report = "stand-in host: memory fault at 0x[0-9a-f]+ during a call of the plug-in";
+
+// Whether this program is built with AddressSanitizer (GCC says so by a macro, clang
+// by a feature).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool with_address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool with_address_sanitizer = true;
+#else
+constexpr bool with_address_sanitizer = false;
+#endif
+#else
+constexpr bool with_address_sanitizer = false;
+#endif
+
+// How a fault ends the process: by SIGSEGV; in a build with AddressSanitizer, whose
+// handler the stand-in hands the fault on to, by its report and exit status 1.
+bool ended_by_fault(int status)
+{
+    if (with_address_sanitizer && WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        return true;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV;
+}
 
 } // namespace
 
@@ -108,6 +135,38 @@ TEST(StandinHost, ErrorEndsTheCallAndTheHostReclaims)
     EXPECT_EQ(2u, r.memory.reclaimed_blocks);
     EXPECT_EQ(24u, r.memory.reclaimed_bytes);
     EXPECT_TRUE(r.results.empty());
+}
+
+// mode_peak asks for host memory five times: three blocks, then the two result arrays.
+// Refusing any one of them ends the call there, inside the host, and the host takes
+// back every block and array the call had; the choice lasts for one call only.
+TEST(StandinHost, ARefusedAllocationEndsTheCallInsideTheHost)
+{
+    const call_result whole = run(mode_peak);
+    ASSERT_TRUE(whole.returned() && whole.violations.empty()) << describe(whole);
+    ASSERT_EQ(5u, whole.memory.host_allocations);
+    const size_t held_blocks[] = {0, 0, 1, 1, 0, 0}; // by the refused request, from 1
+    for (size_t k = 1; k <= 5; ++k) {
+        SCOPED_TRACE("refusing request " + std::to_string(k));
+        standin::refuse_allocation_in_next_call(k);
+        const call_result r = run(mode_peak);
+        ASSERT_TRUE(r.failed()) << describe(r);
+        EXPECT_TRUE(r.host_error);
+        EXPECT_EQ("Out of memory.", r.message);
+        EXPECT_EQ(1, r.errors_raised);
+        EXPECT_TRUE(r.violations.empty()) << describe(r);
+        EXPECT_EQ(k, r.memory.host_allocations);
+        EXPECT_EQ(std::min<size_t>(k - 1, 3), r.memory.allocs().size());
+        EXPECT_EQ(held_blocks[k], r.memory.reclaimed_blocks) << describe(r);
+        EXPECT_TRUE(r.results.empty());
+    }
+    standin::refuse_allocation_in_next_call(6);
+    const call_result beyond = run(mode_peak);
+    EXPECT_TRUE(beyond.returned() && beyond.violations.empty()) << describe(beyond);
+    standin::refuse_allocation_in_next_call(1);
+    ASSERT_TRUE(run(mode_peak).failed());
+    const call_result after = run(mode_peak);
+    EXPECT_TRUE(after.returned() && after.violations.empty()) << "the choice outlived its call: " << describe(after);
 }
 
 TEST(StandinHost, ReturningAfterAnErrorIsAViolation)
@@ -291,42 +350,42 @@ TEST(StandinHost, LoaderRefusesFilesWithoutAPlugin)
 
 TEST(StandinHostDeathTest, WritingArgumentDataFaults)
 {
-    EXPECT_EXIT(run_on(mode_write_argument, column({1, 2, 3})), ::testing::KilledBySignal(SIGSEGV), fault_report);
+    EXPECT_EXIT(run_on(mode_write_argument, column({1, 2, 3})), ended_by_fault, fault_report);
 }
 
 TEST(StandinHostDeathTest, ReadingPastArgumentDataFaults)
 {
-    EXPECT_EXIT(run_on(mode_read_past_argument, column({1, 2, 3, 4})), ::testing::KilledBySignal(SIGSEGV),
+    EXPECT_EXIT(run_on(mode_read_past_argument, column({1, 2, 3, 4})), ended_by_fault,
                 fault_report);
 }
 
 TEST(StandinHostDeathTest, ZeroByteBlocksFaultWhenRead)
 {
-    EXPECT_EXIT(run(mode_read_zero_block), ::testing::KilledBySignal(SIGSEGV), fault_report);
+    EXPECT_EXIT(run(mode_read_zero_block), ended_by_fault, fault_report);
 }
 
 TEST(StandinHostDeathTest, ZeroByteBlocksFaultWhenWritten)
 {
-    EXPECT_EXIT(run(mode_write_zero_block), ::testing::KilledBySignal(SIGSEGV), fault_report);
+    EXPECT_EXIT(run(mode_write_zero_block), ended_by_fault, fault_report);
 }
 
 TEST(StandinHostDeathTest, UseAfterFreeFaults)
 {
-    EXPECT_EXIT(run(mode_use_after_free), ::testing::KilledBySignal(SIGSEGV), fault_report);
+    EXPECT_EXIT(run(mode_use_after_free), ended_by_fault, fault_report);
 }
 
 TEST(StandinHostDeathTest, WritingPastABlockFaults)
 {
-    EXPECT_EXIT(run(mode_write_past_block), ::testing::KilledBySignal(SIGSEGV), fault_report);
+    EXPECT_EXIT(run(mode_write_past_block), ended_by_fault, fault_report);
 }
 
 TEST(StandinHostDeathTest, ArgumentSlotsAreReadOnly)
 {
-    EXPECT_EXIT(run(mode_write_prhs), ::testing::KilledBySignal(SIGSEGV), fault_report);
+    EXPECT_EXIT(run(mode_write_prhs), ended_by_fault, fault_report);
 }
 
 TEST(StandinHostDeathTest, DataOfAFunctionHandleFaultsWhenRead)
 {
-    EXPECT_EXIT(run_on(mode_read_dataless, without_data(mxFUNCTION_CLASS, 1, 1)), ::testing::KilledBySignal(SIGSEGV),
+    EXPECT_EXIT(run_on(mode_read_dataless, without_data(mxFUNCTION_CLASS, 1, 1)), ended_by_fault,
                 fault_report);
 }
