@@ -1031,12 +1031,13 @@ std::vector<sequence> read_columns(const double *x, uint32_t N, uint32_t C, bool
                                    stop_state &stop)
 {
     const uint64_t per_column = (uint64_t{N} + READ_BLOCK - 1) / READ_BLOCK;
-    std::vector<block_read> blocks(per_column * C);
+    std::vector<block_read> blocks(static_cast<size_t>(per_column * C));
     auto column_of = [&](uint64_t i) { return x + (i / per_column) * uint64_t{N}; };
     auto from_of = [&](uint64_t i) { return (i % per_column) * READ_BLOCK; };
     auto to_of = [&](uint64_t i) { return std::min<uint64_t>(N, from_of(i) + READ_BLOCK); };
     share_items(
-        blocks.size(), threads, [&](uint64_t i) { scan_block(column_of(i), from_of(i), to_of(i), blocks[i]); },
+        blocks.size(), threads,
+        [&](uint64_t i) { scan_block(column_of(i), from_of(i), to_of(i), blocks[static_cast<size_t>(i)]); },
         stop);
 
     std::vector<sequence> columns;
@@ -1045,8 +1046,8 @@ std::vector<sequence> read_columns(const double *x, uint32_t N, uint32_t C, bool
         sequence s{x + size_t{c} * N, N, 1.0, 0.0, false};
         double largest = 0.0;
         for (uint64_t i = c * per_column; i < (c + 1) * per_column; ++i) {
-            largest = std::max(largest, blocks[i].largest);
-            s.any_nonfinite = s.any_nonfinite || blocks[i].nonfinite;
+            largest = std::max(largest, blocks[static_cast<size_t>(i)].largest);
+            s.any_nonfinite = s.any_nonfinite || blocks[static_cast<size_t>(i)].nonfinite;
         }
         if (largest > 0.0) {
             int e = 0;
@@ -1059,14 +1060,17 @@ std::vector<sequence> read_columns(const double *x, uint32_t N, uint32_t C, bool
         return columns;
     share_items(
         blocks.size(), threads,
-        [&](uint64_t i) { sum_block(column_of(i), from_of(i), to_of(i), columns[i / per_column].scale, blocks[i]); },
+        [&](uint64_t i) {
+            sum_block(column_of(i), from_of(i), to_of(i), columns[static_cast<size_t>(i / per_column)].scale,
+                      blocks[static_cast<size_t>(i)]);
+        },
         stop);
     for (uint32_t c = 0; c < C; ++c) {
         dd sum = exact(0.0);
         uint64_t finite = 0;
         for (uint64_t i = c * per_column; i < (c + 1) * per_column; ++i) {
-            sum = sum + blocks[i].sum;
-            finite += blocks[i].finite;
+            sum = sum + blocks[static_cast<size_t>(i)].sum;
+            finite += blocks[static_cast<size_t>(i)].finite;
         }
         if (finite > 0)
             columns[c].mean = (sum / exact(static_cast<double>(finite))).hi;
