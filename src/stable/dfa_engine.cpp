@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -203,6 +204,9 @@ public:
     // On any thread. (The flag only ever goes up, and the threads are joined before
     // the call returns: no ordering beyond the flag's own is needed.)
     bool raised() const { return flag_.load(std::memory_order_relaxed); }
+
+    // On any thread: stops the call's work, as when the probe says stop.
+    void raise() { flag_.store(true, std::memory_order_relaxed); }
 
 private:
     stop_probe probe_;
@@ -891,9 +895,21 @@ template <class Fn>
 void share_items(uint64_t items, uint32_t threads, const Fn &fn, stop_state &stop)
 {
     std::atomic<uint64_t> next{0};
+    // The first exception an item throws (std::bad_alloc, say) on any thread: it stops
+    // the others, as a stop would, and the calling thread throws it once every thread
+    // is joined, for the gateway to turn into a host error.
+    std::exception_ptr failure;
+    std::mutex failure_lock;
     auto work = [&] {
-        for (uint64_t i = next++; i < items && !stop.raised(); i = next++)
-            fn(i);
+        try {
+            for (uint64_t i = next++; i < items && !stop.raised(); i = next++)
+                fn(i);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failure_lock);
+            if (!failure)
+                failure = std::current_exception();
+            stop.raise();
+        }
     };
     std::vector<std::thread> pool;
     if (!stop.has_probe()) {
@@ -907,6 +923,8 @@ void share_items(uint64_t items, uint32_t threads, const Fn &fn, stop_state &sto
         work();
         for (std::thread &t : pool)
             t.join();
+        if (failure)
+            std::rethrow_exception(failure);
         return;
     }
     if (stop.poll())
@@ -945,6 +963,8 @@ void share_items(uint64_t items, uint32_t threads, const Fn &fn, stop_state &sto
     }
     for (std::thread &t : pool)
         t.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // The windows of every (column, size) pair, in runs of windows_a_run, shared among

@@ -9,6 +9,7 @@
 #include "engine_support.h"
 #include "failing_new.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,5 +134,36 @@ TEST(EngineAllocator, EachAllocationOfTheCallingThreadRefusedInTurn)
                 EXPECT_TRUE(same_results(whole, gateway.call(c.nlhs, c.args, c.rule)));
             }
         }
+    }
+}
+
+// Each allocation of the engine's worker threads refused in turn (at most the first 40
+// in the order they come): what a worker throws stops the others and ends the call on
+// the calling thread with the gateway's error, never the process; an allocation that
+// is not reached leaves the call's bits.
+TEST(EngineAllocator, AllocationsOfTheWorkersRefused)
+{
+    for (const gateway_call &c : calls(4.0)) {
+        SCOPED_TRACE(c.what);
+        const standin::plugin &gateway = open(c);
+        failing_new::watch_others(c.file, 0);
+        const call_result whole = gateway.call(c.nlhs, c.args, c.rule);
+        const size_t allocations = failing_new::stop_others();
+        ASSERT_TRUE(whole.returned() && whole.violations.empty()) << describe(whole);
+        ASSERT_GT(allocations, 0u) << "the workers allocate nothing: the test shows nothing";
+        size_t ended = 0;
+        for (size_t k = 1; k <= std::min<size_t>(allocations, 40); ++k) {
+            SCOPED_TRACE("worker allocation " + std::to_string(k) + " of " + std::to_string(allocations));
+            failing_new::watch_others(c.file, k);
+            const call_result r = gateway.call(c.nlhs, c.args, c.rule);
+            failing_new::stop_others();
+            if (r.returned()) {
+                EXPECT_TRUE(same_results(whole, r));
+            } else {
+                ++ended;
+                EXPECT_TRUE(ended_refused(c, refusal::bad_alloc, r));
+            }
+        }
+        EXPECT_GT(ended, 0u) << "no refusal reached the gateway";
     }
 }

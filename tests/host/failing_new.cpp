@@ -5,10 +5,12 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace failing_new {
 namespace {
@@ -23,6 +25,11 @@ struct watch_state {
 // Only the watching thread reads or changes its own state.
 thread_local watch_state watching;
 
+// The other threads' watch: one for all of them, set while none of them runs.
+std::atomic<const void *> others_module{nullptr};
+std::atomic<size_t> others_refused{0}, others_counted{0};
+std::thread::id others_watcher;
+
 const void *module_of(const void *address)
 {
     Dl_info info;
@@ -32,6 +39,10 @@ const void *module_of(const void *address)
 // Called by every counted form of operator new with the address it returns to.
 void count(const void *caller)
 {
+    const void *others = others_module.load();
+    if (others != nullptr && std::this_thread::get_id() != others_watcher && module_of(caller) == others &&
+        ++others_counted == others_refused.load())
+        throw std::bad_alloc();
     watch_state &w = watching;
     if (w.module == nullptr || module_of(caller) != w.module)
         return;
@@ -70,6 +81,23 @@ size_t stop()
     const size_t counted = watching.counted;
     watching = watch_state{};
     return counted;
+}
+
+void watch_others(const std::string &file, size_t k)
+{
+    watch(file, 0);
+    const void *module = watching.module;
+    watching = watch_state{};
+    others_watcher = std::this_thread::get_id();
+    others_counted = 0;
+    others_refused = k;
+    others_module = module;
+}
+
+size_t stop_others()
+{
+    others_module = nullptr;
+    return others_counted.load();
 }
 
 } // namespace failing_new

@@ -26,4 +26,10 @@ void watch(const std::string &file, size_t k, refusal how = refusal::bad_alloc);
 // Stops counting; returns how many allocations were counted since watch().
 size_t stop();
 
+// The same for the allocations that code of the plug-in makes on every other thread
+// (the engine's workers), counted together in whatever order they come: refuses the
+// k-th of them with std::bad_alloc (k = 0 refuses none).
+void watch_others(const std::string &file, size_t k);
+size_t stop_others();
+
 } // namespace failing_new
