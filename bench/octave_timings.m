@@ -47,6 +47,9 @@ function report (label, t, bound)
           ratio, bound, verdict);
 endfunction
 
+## 'exact' on white noise of 1e6 samples is past its accurate range, and says so; a
+## timing needs no warning.
+warning ("off", "kelvara_dfa:inexact");
 randn ("state", 20261225);
 x7 = randn (1e7, 1);
 x6 = x7(1:1e6);
